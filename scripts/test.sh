@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs the whole test suite twice: as shipped, and with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/install-dependencies.sh"
+jobs="$(nproc)"
+"$root/scripts/build.sh" "$root/build/test" -DTOLVARIC_WERROR=ON -DTOLVARIC_BUILD_BENCHMARKS=ON
+ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
+"$root/scripts/build.sh" "$root/build/sanitize" -DTOLVARIC_WERROR=ON -DTOLVARIC_SANITIZE=ON \
+    -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs"

@@ -1,0 +1,4 @@
+#pragma once
+
+// Placeholder until the configuration reader lands.
+class XMLConfigReader {};
