@@ -1,6 +1,20 @@
-// PLACEHOLDER: replaced by the real implementation.
-#include <stdexcept>
-
 #include "boundary/FlashTolvaric.h"
+#include "boundary/Platform.h"
+#include "boundary/Trace.h"
+#include "config/XMLConfigReader.h"
 
-bool FlashTolvaric::LookUpPLLValues(std::string, std::string, std::string, uint32_t&, uint32_t&) { throw std::logic_error("not implemented yet"); }
+// Finds the two PLL control words for the crystal in the settings file of the PLL type and operating
+// frequency. Nothing found (no reader, missing file, no entry) leaves both words as they were; the exit trace
+// shows the values in use.
+bool FlashTolvaric::LookUpPLLValues(std::string pllType, std::string pllFrequency, std::string crystal,
+                                    uint32_t& pllCtl1, uint32_t& pllCtl2) {
+    TOLVARIC_TRACE(kTraceEntry, "FlashTolvaric::LookUpPLLValues(%s, %s, %s)", pllType.c_str(),
+                   pllFrequency.c_str(), crystal.c_str());
+    if (m_pConfigReader != nullptr) {
+        m_pConfigReader->ParseFile(pllType + kPathSeparator + pllFrequency + ".xml", "PllConfig.xsd");
+        m_pConfigReader->ReadPllControl(crystal, pllCtl1, pllCtl2);
+    }
+    TOLVARIC_TRACE(kTraceExit, "FlashTolvaric::LookUpPLLValues(), pll1 = 0x%08X, pll2 = 0x%08X", pllCtl1,
+                   pllCtl2);
+    return true;
+}

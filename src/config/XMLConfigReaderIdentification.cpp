@@ -1,0 +1,46 @@
+// The choice of the device description file and the part variants it lists.
+#include "config/DomAccess.h"
+#include "config/XMLConfigReader.h"
+
+std::string XMLConfigReader::FindDeviceFile(uint32_t deviceId, const std::string& coreType) {
+    if (m_pRootElement == nullptr) {
+        return "";
+    }
+    const xercesc::DOMElement* devices = FirstBelow(m_pRootElement, "Devices");
+    if (devices == nullptr) {
+        return "";
+    }
+    // The names are taken out first: each parse below releases the document that holds the list.
+    std::vector<std::string> files;
+    for (const xercesc::DOMElement* include : AllBelow(devices, "xi:include")) {
+        files.push_back(TextAttribute(include, "href"));
+    }
+    for (const std::string& file : files) {
+        if (!ParseFile(file, "veloBurnConfig.xsd").empty() || m_pRootElement == nullptr) {
+            continue;
+        }
+        if (HexAttribute(m_pRootElement, "DeviceId") == deviceId &&
+            TextAttribute(m_pRootElement, "CoreType") == coreType) {
+            return file;
+        }
+    }
+    return "";
+}
+
+bool XMLConfigReader::ReadParts(std::vector<PartInfo>& parts) {
+    if (m_pRootElement == nullptr) {
+        return false;
+    }
+    uint32_t index = 0;
+    for (const xercesc::DOMElement* element : AllBelow(m_pRootElement, "Part")) {
+        PartInfo part;
+        part.uiIndex = index++;
+        part.sName = TextAttribute(element, "Name");
+        for (const xercesc::DOMElement* test : AllBelow(element, "RegisterId")) {
+            part.vRegisterIds.push_back(
+                {HexAttribute(test, "Address"), HexAttribute(test, "Value"), HexAttribute(test, "Mask")});
+        }
+        parts.push_back(std::move(part));
+    }
+    return true;
+}

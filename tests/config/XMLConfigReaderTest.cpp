@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "ConfigTree.h"
+
+using config_test::ConfigTree;
+
+namespace {
+
+class XMLConfigReaderTest : public ::testing::Test {
+  protected:
+    XMLConfigReader NewReader() const {
+        return XMLConfigReader(tree.SchemaDirectory(), tree.ConfigDirectory());
+    }
+
+    ConfigTree tree;
+};
+
+constexpr const char* kSchema = R"(<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="Libraries"><xs:complexType><xs:sequence>
+    <xs:element name="Library" maxOccurs="unbounded"><xs:complexType>
+      <xs:attribute name="Name" type="xs:string" use="required"/>
+      <xs:attribute name="Version" type="xs:string" use="required"/>
+    </xs:complexType></xs:element>
+  </xs:sequence></xs:complexType></xs:element>
+</xs:schema>)";
+
+TEST_F(XMLConfigReaderTest, MissingFileIsNamedByItsFullPathAndKeepsThePreviousDocument) {
+    tree.WriteConfig("first.xml", R"(<Root Marker="first"/>)");
+    XMLConfigReader reader = NewReader();
+    EXPECT_EQ(reader.RootAttribute("Marker"), std::nullopt);
+    ASSERT_EQ(reader.ParseFile("first.xml", ""), "");
+    EXPECT_EQ(reader.ParseFile("absent.xml", "veloBurnConfig.xsd"),
+              "The file " + tree.ConfigDirectory() + "absent.xml does not exist");
+    EXPECT_EQ(reader.RootAttribute("Marker"), "first");
+}
+
+TEST_F(XMLConfigReaderTest, FileWithoutSchemaStillBuildsItsDocument) {
+    tree.WriteConfig("list.xml", R"(<List xmlns:xi="http://www.w3.org/2001/XInclude" Marker="list">
+                                      <Devices><xi:include href="a.xml"/></Devices></List>)");
+    XMLConfigReader reader = NewReader();
+    EXPECT_EQ(reader.ParseFile("list.xml", ""), "");
+    EXPECT_EQ(reader.RootAttribute("Marker"), "list");
+}
+
+TEST_F(XMLConfigReaderTest, ValidationAgainstTheNamedSchemaIsRecordedButNeverFailsTheParse) {
+    tree.WriteFile("tolvaric/flash/schemas/libraries.xsd", kSchema);
+    tree.WriteConfig("good.xml", R"(<Libraries><Library Name="L" Version="0x1"/></Libraries>)");
+    tree.WriteConfig("bad.xml", R"(<Libraries><Library Name="L"/><Extra/></Libraries>)");
+    XMLConfigReader reader = NewReader();
+    EXPECT_EQ(reader.ParseFile("good.xml", "libraries.xsd"), "");
+    EXPECT_EQ(reader.LastParseMessages(), "");
+    EXPECT_EQ(reader.ParseFile("bad.xml", "libraries.xsd"), "");
+    EXPECT_NE(reader.LastParseMessages().find("Error at (1, "), std::string::npos)
+        << reader.LastParseMessages();
+    uint32_t version = 7;
+    EXPECT_TRUE(reader.ReadLibraryVersion("L", version));
+    EXPECT_EQ(version, 0u);
+}
+
+TEST_F(XMLConfigReaderTest, BrokenFilesGiveIncompleteDocumentsNotFailures) {
+    const std::pair<const char*, bool> cases[] = {
+        {R"(<Root><Library Name="L" Version="12">)", true},  // cut off: the part before the cut is kept
+        {"", false},
+        {"\xff\xfe\x00garbage", false},
+        {"<<<", false},
+    };
+    for (const auto& [text, hasRoot] : cases) {
+        tree.WriteConfig("broken.xml", text);
+        XMLConfigReader reader = NewReader();
+        EXPECT_EQ(reader.ParseFile("broken.xml", "veloBurnConfig.xsd"), "") << text;
+        EXPECT_NE(reader.LastParseMessages().find("Fatal Error"), std::string::npos) << text;
+        EXPECT_EQ(reader.RootAttribute("Name").has_value(), hasRoot) << text;
+    }
+}
+
+TEST_F(XMLConfigReaderTest, LibraryVersionComesFromTheFirstLibraryOfExactlyThatName) {
+    auto reader = tree.ReaderFor(R"(<Libraries>
+        <Library Name="TV57FlashR4BE" Version="0x0210"/>
+        <Group><Library Name="TV57FlashM3BE" Version="0300"/></Group>
+        <Library Name="TV57FlashM3BE" Version="0x0400"/>
+      </Libraries>)");
+    const std::tuple<const char*, bool, uint32_t> cases[] = {
+        {"TV57FlashR4BE", true, 0x0210},
+        {"TV57FlashM3BE", true, 0x0300},
+        {"tv57flashr4be", false, 99},
+        {"TV57Flash", false, 99},
+        {"", false, 99},
+    };
+    for (const auto& [name, found, expected] : cases) {
+        uint32_t version = 99;
+        EXPECT_EQ(reader->ReadLibraryVersion(name, version), found) << name;
+        EXPECT_EQ(version, expected) << name;
+    }
+}
+
+TEST_F(XMLConfigReaderTest, WithoutDocumentNothingIsFound) {
+    XMLConfigReader reader = NewReader();
+    uint32_t version = 5;
+    uint32_t ctl1 = 1;
+    uint32_t ctl2 = 2;
+    std::vector<PartInfo> parts;
+    EXPECT_FALSE(reader.ReadLibraryVersion("L", version));
+    EXPECT_FALSE(reader.ReadPllControl("16.0", ctl1, ctl2));
+    EXPECT_FALSE(reader.ReadParts(parts));
+    EXPECT_EQ(reader.FindDeviceFile(0, ""), "");
+    EXPECT_EQ(version, 5u);
+    EXPECT_EQ(ctl1, 1u);
+    EXPECT_EQ(ctl2, 2u);
+}
+
+TEST_F(XMLConfigReaderTest, PllControlWordsComeFromTheFirstCrystalWithTheSameText) {
+    auto reader = tree.ReaderFor(R"(<PllSettings>
+        <Xtal Frequency="16" pllCtl1="0x11111111" pllCtl2="0x22222222"/>
+        <Xtal Frequency="16.0" pllCtl1="0x21003F00" pllCtl2="3FC0703D"/>
+        <Xtal Frequency="16.0" pllCtl1="0x99999999" pllCtl2="0x99999999"/>
+      </PllSettings>)");
+    uint32_t ctl1 = 0;
+    uint32_t ctl2 = 0;
+    EXPECT_TRUE(reader->ReadPllControl("16.0", ctl1, ctl2));
+    EXPECT_EQ(ctl1, 0x21003F00u);
+    EXPECT_EQ(ctl2, 0x3FC0703Du);
+    EXPECT_FALSE(reader->ReadPllControl("16.5", ctl1, ctl2));
+    EXPECT_EQ(ctl1, 0x21003F00u);
+    EXPECT_EQ(ctl2, 0x3FC0703Du);
+}
+
+// --- Choice of the device description file
+// -------------------------------------------------------------------
+
+constexpr const char* kDeviceList = R"(<veloBurnConfig xmlns:xi="http://www.w3.org/2001/XInclude"><Devices>
+    <xi:include href="missing.xml"/>
+    <xi:include href="empty.xml"/>
+    <xi:include href="other.xml"/>
+    <xi:include href="first.xml"/>
+    <xi:include href="second.xml"/>
+  </Devices></veloBurnConfig>)";
+
+TEST_F(XMLConfigReaderTest, FirstListedFileWithTheDeviceIdAndCoreTypeIsChosen) {
+    tree.WriteConfig("empty.xml", "");
+    tree.WriteConfig("other.xml", R"(<Device DeviceId="0x802AAD05" CoreType="R4_LittleEndian"/>)");
+    tree.WriteConfig("first.xml", R"(<Device DeviceId="802AAD05" CoreType="R4_BigEndian" Marker="first"/>)");
+    tree.WriteConfig("second.xml", R"(<Device DeviceId="0x802AAD05" CoreType="R4_BigEndian"/>)");
+    const std::tuple<uint32_t, const char*, const char*> cases[] = {
+        {0x802AAD05, "R4_BigEndian", "first.xml"},
+        {0x802AAD05, "R4_LittleEndian", "other.xml"},
+        {0x802AAD05, "r4_bigendian", ""},
+        {0x802AAD04, "R4_BigEndian", ""},
+        {0x802AAD05, "", ""},
+    };
+    for (const auto& [deviceId, coreType, expected] : cases) {
+        tree.WriteConfig("veloBurnConfig.xml", kDeviceList);
+        auto reader = tree.ReaderOf("veloBurnConfig.xml");
+        EXPECT_EQ(reader->FindDeviceFile(deviceId, coreType), expected) << coreType;
+    }
+    auto reader = tree.ReaderOf("veloBurnConfig.xml");
+    reader->FindDeviceFile(0x802AAD05, "R4_BigEndian");
+    EXPECT_EQ(reader->RootAttribute("Marker"), "first") << "the chosen file is the current document";
+}
+
+TEST_F(XMLConfigReaderTest, DevicesAreLookedForBelowTheDocumentElementOnly) {
+    tree.WriteConfig("device.xml", R"(<Device DeviceId="0x1" CoreType="R4_BigEndian"/>)");
+    const char* const lists[] = {
+        R"(<Devices xmlns:xi="http://www.w3.org/2001/XInclude"><xi:include href="device.xml"/></Devices>)",
+        R"(<List xmlns:xi="http://www.w3.org/2001/XInclude"><xi:include href="device.xml"/></List>)",
+        R"(<List xmlns:xi="http://www.w3.org/2001/XInclude"><Devices/></List>)",
+        R"(<List xmlns:x="http://www.w3.org/2001/XInclude"><Devices><x:include href="device.xml"/></Devices></List>)",
+    };
+    for (const char* list : lists) {
+        tree.WriteConfig("veloBurnConfig.xml", list);
+        EXPECT_EQ(tree.ReaderOf("veloBurnConfig.xml")->FindDeviceFile(1, "R4_BigEndian"), "") << list;
+    }
+}
+
+}  // namespace
