@@ -1,7 +1,76 @@
-// PLACEHOLDER: replaced by the real implementation.
-#include <stdexcept>
-
+// The stand-alone operations the host starts by name, framed with their user messages, the saving and
+// restoring of the program counter and the final reset; and the option checks before a profiling run.
 #include "boundary/FlashTolvaric.h"
 
-void FlashTolvaric::PerformOperation(const std::string&) { throw std::logic_error("not implemented yet"); }
-void FlashTolvaric::CheckProfilingOptions() { throw std::logic_error("not implemented yet"); }
+namespace {
+
+constexpr uint32_t kResetMode = 1;
+
+// "Erase" and "BlankCheck": message, initialisation and the operation in the user's range mode, with the
+// program counter restored afterwards, then the success message and a reset.
+template <typename Operation>
+void RunFramed(FlashTolvaric& device, const char* message, Operation operation) {
+    device.ShowMessage(message);
+    RegisterRestoreGuard programCounter = device.SaveProgramCounter();
+    device.InitializeDevice();
+    const bool rangeMode = device.IsRangeOptionEnabled();
+    operation(rangeMode);
+    device.m_vRanges.clear();
+    programCounter.Release();
+    device.ShowMessage("Operation completed successfully.");
+    device.ResetTarget(kResetMode);
+}
+
+void RunProfile(FlashTolvaric& device) {
+    device.CheckProfilingOptions();
+    device.m_vProfileResults = device.Profile(false);
+    device.ResetTarget(kResetMode);
+}
+
+// The baseline is taken out before the run, so that it is gone also when the run or the comparison fails.
+void RunProfileAndCompare(FlashTolvaric& device) {
+    device.CheckProfilingOptions();
+    if (device.m_vProfileResults.empty()) {
+        throw std::runtime_error("No previous profiling results exist to compare to");
+    }
+    const std::vector<ProfileRecord> baseline = std::move(device.m_vProfileResults);
+    device.m_vProfileResults.clear();
+    device.CompareProfiles(baseline, device.Profile(true));
+    device.ResetTarget(kResetMode);
+}
+
+}  // namespace
+
+void FlashTolvaric::PerformOperation(const std::string& operation) {
+    if (operation == "Erase") {
+        RunFramed(*this, "Erasing Flash memory...", [this](bool rangeMode) { Erase(rangeMode); });
+    } else if (operation == "BlankCheck") {
+        RunFramed(*this, "Executing Blank Check...", [this](bool rangeMode) { BlankCheck(rangeMode); });
+    } else if (operation == "Profile") {
+        RunProfile(*this);
+    } else if (operation == "init") {
+        InitializeDevice();
+    } else if (operation == "initanderase") {
+        InitializeDevice();
+        Erase(false);
+    } else if (operation == "ProfileAndCompare") {
+        RunProfileAndCompare(*this);
+    } else {
+        throw std::runtime_error("Flash Programmer: Unsupported Operation Code.");
+    }
+}
+
+void FlashTolvaric::CheckProfilingOptions() {
+    if (GetBoolProperty("FlashAutoECCSetting")) {
+        throw std::runtime_error("Auto ECC Generation cannot be enabled when doing a flash profiling");
+    }
+    if (GetBoolProperty("FlashRangeToggle")) {
+        throw std::runtime_error(
+            "Cannot perform flash profiling on a range.  Specific flash sectors must be selected");
+    }
+    if (GetStringProperty("FlashEraseSelection") == kNecessarySectorsOnly) {
+        throw std::runtime_error(
+            "Cannot perform flash profiling on necessary sectors only.  Specific flash sectors must be "
+            "selected");
+    }
+}
