@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -133,6 +134,8 @@ public:
                                     const std::vector<SectorSelection>& selection, bool withHeader);
     std::string FormatProfileHeader();
     void CompareProfiles(const std::vector<ProfileRecord>& baseline, const std::vector<ProfileRecord>& results);
+    // The calendar time that the report header shows as local time; tests set a fixed one.
+    std::function<std::time_t()> m_ProfileClock = [] { return std::time(nullptr); };
 
     // --- Fields, in declaration order --------------------------------------------------------------------------
     IFlashHost* m_pHost;
