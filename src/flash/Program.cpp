@@ -13,6 +13,7 @@
 #include "boundary/FlashTolvaric.h"
 #include "boundary/TextFormat.h"
 #include "boundary/Trace.h"
+#include "config/AddressArea.h"
 #include "config/DecimalNumber.h"
 
 namespace {
@@ -43,12 +44,6 @@ VerifyMode ParseVerifyMode(const std::string& setting) {
         return VerifyMode::kByteCompare;
     }
     return setting == "Fast Verify" ? VerifyMode::kSignature : VerifyMode::kNone;
-}
-
-bool InOtpRange(const FlashRange& range, uint32_t address) {
-    return range.bPresent &&
-           ((range.uiStartAddress <= address && address <= range.uiEndAddress) ||
-            (range.uiCorrectionStartAddress <= address && address <= range.uiCorrectionEndAddress));
 }
 
 // One chunk as it goes to the target: data bytes (the caller's, or an assembled head word) followed by the
@@ -302,7 +297,7 @@ void FlashTolvaric::Program(const unsigned char* data, uint32_t address, int32_t
     TOLVARIC_TRACE(kTraceEntry, "FlashTolvaric::Program(%p,0x%08X,0x%08X,%d)", static_cast<const void*>(data),
                    address, static_cast<uint32_t>(length), static_cast<int>(static_cast<int16_t>(page)));
     std::string file = "progw.alg";
-    if (!verifyOnly && (InOtpRange(m_ProgramFlashOtp, address) || InOtpRange(m_DataFlashOtp, address))) {
+    if (!verifyOnly && (InFlashRange(m_ProgramFlashOtp, address) || InFlashRange(m_DataFlashOtp, address))) {
         if (!GetBoolPropertyOr("FlashEnableOTP", true)) {
             ShowMessage(kOtpSkippedNote);
             TOLVARIC_TRACE(kTraceExit, "FlashTolvaric::Program()");

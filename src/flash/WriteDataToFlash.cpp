@@ -8,6 +8,7 @@
 #include "boundary/FlashTolvaric.h"
 #include "boundary/TextFormat.h"
 #include "boundary/Trace.h"
+#include "config/AddressArea.h"
 
 namespace {
 
@@ -22,31 +23,23 @@ void RefuseWrappingBlock(uint32_t address, uint32_t length) {
     }
 }
 
-bool Holds(uint32_t address, uint32_t first, uint32_t last) {
-    return first <= address && address <= last;
-}
-
-bool HoldsArea(uint32_t address, uint32_t start, uint32_t length) {
-    return address >= start && address - start < length;
-}
-
 // The last address of the area of `bank` that holds `address`: its main or its correction range, or one of
 // its OTP areas (or their correction areas).
 uint32_t EndOfBankAreaHolding(const FlashTolvaric& device, const FlashBank& bank, uint32_t address) {
-    if (Holds(address, bank.uiStartAddress, bank.uiEndAddress)) {
+    if (InRange(address, bank.uiStartAddress, bank.uiEndAddress)) {
         return bank.uiEndAddress;
     }
-    if (Holds(address, bank.uiCorrectionStartAddress, bank.uiCorrectionEndAddress)) {
+    if (InRange(address, bank.uiCorrectionStartAddress, bank.uiCorrectionEndAddress)) {
         return bank.uiCorrectionEndAddress;
     }
     for (const FlashSector& area : device.m_vSectors) {
         if (area.sType != "Otp" || area.sBank != bank.sNumber) {
             continue;
         }
-        if (HoldsArea(address, area.uiStartAddress, area.uiLength)) {
+        if (InArea(address, area.uiStartAddress, area.uiLength)) {
             return area.uiStartAddress + (area.uiLength - 1);
         }
-        if (HoldsArea(address, area.uiCorrectionStartAddress, area.uiCorrectionLength)) {
+        if (InArea(address, area.uiCorrectionStartAddress, area.uiCorrectionLength)) {
             return area.uiCorrectionStartAddress + (area.uiCorrectionLength - 1);
         }
     }
