@@ -209,8 +209,8 @@ void BM_ProgramLoad(benchmark::State& state) {
     host.SetRecording(false);
     test_support::InstallFakeAlgorithms(host);
     test_support::SetQuietFlashOptions(host);
-    host.SetProperty(std::string("FlashVerifySetting"), kVerifySettings[state.range(0)]);
-    host.SetProperty(std::string("FlashBlankCheckToggle"), "0");
+    host.SetOption(std::string("FlashVerifySetting"), kVerifySettings[state.range(0)]);
+    host.SetOption(std::string("FlashBlankCheckToggle"), "0");
     MeasuringHost measuring(host);
     FlashTolvaric device(&measuring, "Bench", "XR4ISA", "");
     ConfigureLoadDevice(device);

@@ -46,7 +46,7 @@ TEST_F(ExceptionSafeFlashDeviceTest, SelectTargetDataTypeIsAlwaysUnsupported) {
 }
 
 TEST_F(ExceptionSafeFlashDeviceTest, FlashAvailableWithEmptyTargetNameIsUnavailableWithOperations) {
-    host.SetProperty("FlashResetOnConnect", "1");
+    host.SetOption("FlashResetOnConnect", "1");
     bool available = true;
     const char* operations = nullptr;
     EXPECT_EQ(device->FlashAvailable(&available, &operations), nullptr);
@@ -57,7 +57,7 @@ TEST_F(ExceptionSafeFlashDeviceTest, FlashAvailableWithEmptyTargetNameIsUnavaila
 
 TEST_F(ExceptionSafeFlashDeviceTest, ResetOnConnectOnlyForTheExactTextOne) {
     for (const char* text : {"true", " 1", "0", ""}) {
-        host.SetProperty("FlashResetOnConnect", text);
+        host.SetOption("FlashResetOnConnect", text);
         bool available = true;
         const char* operations = nullptr;
         EXPECT_EQ(device->FlashAvailable(&available, &operations), nullptr);
@@ -66,7 +66,7 @@ TEST_F(ExceptionSafeFlashDeviceTest, ResetOnConnectOnlyForTheExactTextOne) {
 }
 
 TEST_F(ExceptionSafeFlashDeviceTest, FailureOutParametersAreLeftUntouched) {
-    host.SetProperty("FlashResetOnConnect", "1");
+    host.SetOption("FlashResetOnConnect", "1");
     host.FailOn("Reset", 1, "reset failed");
     bool available = true;
     const char* operations = "untouched";

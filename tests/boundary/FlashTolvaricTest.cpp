@@ -41,7 +41,7 @@ TEST_F(FlashTolvaricTest, CorrectionRangesAreFlashUnlessAutomaticEccIsOn) {
     const std::pair<const char*, bool> cases[] = {{nullptr, true}, {"0", true}, {"true", true}, {"1", false}};
     for (const auto& [setting, expected] : cases) {
         if (setting != nullptr) {
-            host.SetProperty("FlashAutoECCSetting", setting);
+            host.SetOption("FlashAutoECCSetting", setting);
         }
         EXPECT_EQ(IsFlash(10, 0x00400010), expected) << (setting ? setting : "absent");
         EXPECT_TRUE(IsFlash(10, 0x00000010));

@@ -17,10 +17,10 @@ class PerformOperationTest : public FakeFlashFixture {
   protected:
     PerformOperationTest() {
         host.SetRegister(kProgramCounterId, kSavedPc);
-        SetOption("FlashBank0Sector1", "1");
-        SetOption("FlashBank1Sector0", "1");
-        SetOption("FlashAutoECCSetting", "0");
-        SetOption("FlashRangeAddr", "0x10000-0x1FFFF");
+        host.SetOption("FlashBank0Sector1", "1");
+        host.SetOption("FlashBank1Sector0", "1");
+        host.SetOption("FlashAutoECCSetting", "0");
+        host.SetOption("FlashRangeAddr", "0x10000-0x1FFFF");
     }
     bool Called(const std::string& entry) const {
         const Journal& journal = host.Journal();
@@ -57,7 +57,7 @@ TEST_F(PerformOperationTest, EraseIsFramedByMessagesProgramCounterAndReset) {
 }
 
 TEST_F(PerformOperationTest, BlankCheckInRangeModeUsesTheRangesAndForgetsThem) {
-    SetOption("FlashRangeToggle", "1");
+    host.SetOption("FlashRangeToggle", "1");
     device->PerformOperation("BlankCheck");
     EXPECT_EQ(host.Journal().front(), "DisplayMessage(Executing Blank Check...)");
     EXPECT_TRUE(Called("WriteMemory(0x08001004, 1, 0, 4: 0x00010000)"));  // the range's start ...
@@ -95,7 +95,7 @@ TEST_F(PerformOperationTest, InitOnlyInitializes) {
 }
 
 TEST_F(PerformOperationTest, InitAndEraseErasesTheSelectionEvenInRangeMode) {
-    SetOption("FlashRangeToggle", "1");
+    host.SetOption("FlashRangeToggle", "1");
     device->m_vRanges = {AddressRange{0x0, 0xFF}};
     device->PerformOperation("initanderase");
     EXPECT_FALSE(Called("GetProperty(FlashRangeToggle)"));
@@ -139,7 +139,7 @@ TEST_F(PerformOperationTest, ProfilingOptionsAreCheckedInOrder) {
             for (const auto& [name, value] :
                  {std::pair{"FlashAutoECCSetting", c.autoEcc}, std::pair{"FlashRangeToggle", c.rangeToggle},
                   std::pair{"FlashEraseSelection", c.eraseSelection}}) {
-                value != nullptr ? SetOption(name, value) : host.RemoveProperty(name);
+                value != nullptr ? host.SetOption(name, value) : host.RemoveProperty(name);
             }
             device->m_vProfileResults = Baseline();
             host.ClearJournal();
@@ -181,8 +181,8 @@ TEST(PerformOperationFaultTest, EveryFailingHostCallOfAnEraseLeavesTheTargetClea
         test_support::InstallFakeAlgorithms(host);
         test_support::ConfigureSmallFlash(device);
         test_support::SetQuietFlashOptions(host);
-        host.SetProperty(std::string("FlashBank0Sector0"), "1");
-        host.SetProperty(std::string("FlashBank1Sector0"), "1");
+        host.SetOption(std::string("FlashBank0Sector0"), "1");
+        host.SetOption(std::string("FlashBank1Sector0"), "1");
         host.SetRegister(kProgramCounterId, kSavedPc);
         if (failingCall) {
             host.FailCallAt(*failingCall);
@@ -222,8 +222,8 @@ class ShippedTreeOperationTest : public test_support::DeviceFixture {
         host.WriteWord(0xFFFFE1F0, 0x01);  // TV5701, 160 MHz
         test_support::SetQuietFlashOptions(host);
         test_support::InstallFakeAlgorithms(host);
-        host.SetProperty(std::string("FlashBank0Sector3"), "1");
-        host.SetProperty(std::string("FlashBank7Sector15"), "1");
+        host.SetOption(std::string("FlashBank0Sector3"), "1");
+        host.SetOption(std::string("FlashBank7Sector15"), "1");
         EXPECT_TRUE(device->FlashAvailable());
         host.ClearJournal();
     }
@@ -291,8 +291,8 @@ TEST_F(ShippedTreeOperationTest, BlankCheckCoversWholeBanksOrRangesCutAtBankEnds
                   {"blankw.alg", {0xF0200000, 0x40000, 0xFFF87000, 7, 80}},
               }));
 
-    host.SetProperty(std::string("FlashRangeToggle"), "1");
-    host.SetProperty(std::string("FlashRangeAddr"), "0x170000-0x18FFFF");
+    host.SetOption(std::string("FlashRangeToggle"), "1");
+    host.SetOption(std::string("FlashRangeAddr"), "0x170000-0x18FFFF");
     host.ClearJournal();
     device->PerformOperation("BlankCheck");
     runs = Runs();

@@ -14,7 +14,7 @@ TEST_F(TargetAccessTest, BoolPropertyIsTrueOnlyForTheTextOne) {
     const std::pair<const char*, bool> cases[] = {{"1", true}, {"0", false}, {"", false},
                                                   {"true", false}, {" 1", false}, {"01", false}};
     for (const auto& [text, expected] : cases) {
-        host.SetProperty("Flag", text);
+        host.SetOption("Flag", text);
         EXPECT_EQ(device->GetBoolProperty("Flag"), expected) << "text '" << text << "'";
     }
 }
@@ -26,7 +26,7 @@ TEST_F(TargetAccessTest, AbsentPropertyRaisesLogicErrorNamingIt) {
 
 TEST_F(TargetAccessTest, AbsentPropertyTakesDefaultOnlyWhenAskedFirst) {
     EXPECT_TRUE(device->GetBoolPropertyOr("Missing", true));
-    host.SetProperty("Present", "0");
+    host.SetOption("Present", "0");
     EXPECT_FALSE(device->GetBoolPropertyOr("Present", true));
     EXPECT_EQ(host.Calls("GetProperty").size(), 3u);  // asked once when absent, twice when present
 }
@@ -42,7 +42,7 @@ TEST_F(TargetAccessTest, ExtractHexValueParsesByWidth) {
         {"1F", 0x1F, 1, 1}, {"0x1f", 0x1F, 0, 0}, {"70000", 0x70000, 4464, 112}, {"", 0, 0, 0}, {"zz", 0, 0, 0},
     };
     for (const Case& c : cases) {
-        host.SetProperty("Value", c.text);
+        host.SetOption("Value", c.text);
         uint32_t value32 = 0xDEAD;
         uint16_t value16 = 0xDE;
         uint8_t value8 = 0xD;
@@ -57,7 +57,7 @@ TEST_F(TargetAccessTest, ExtractHexValueParsesByWidth) {
 
 TEST_F(TargetAccessTest, ExtractHexValueTracesEntryAndExit) {
     test_support::CapturingLogger logger;
-    host.SetProperty("FlashProfilePLL1", "0x2A");
+    host.SetOption("FlashProfilePLL1", "0x2A");
     uint32_t value = 7;
     device->ExtractHexValueOfProperty("FlashProfilePLL1", value);
     EXPECT_EQ(logger.Lines(),

@@ -67,7 +67,7 @@ TEST_F(LoadConfigurationTest, SmallTreeGivesAnAvailableDeviceWithItsRecords) {
 }
 
 TEST_F(LoadConfigurationTest, EmptyTargetNameResetsWhenAskedAndReadsNothing) {
-    host.SetProperty("FlashResetOnConnect", std::string("1"));
+    host.SetOption("FlashResetOnConnect", std::string("1"));
     FlashTolvaric unnamed(&host, "", "XR4ISA", "");
     EXPECT_FALSE(unnamed.FlashAvailable());
     EXPECT_EQ(host.Journal(), (std::vector<std::string>{"GetProperty(FlashResetOnConnect)",
@@ -80,14 +80,14 @@ TEST_F(LoadConfigurationTest, OnlyTheExactTextOneResetsOnConnect) {
     for (const auto& [value, resets] : cases) {
         host.resetModes.clear();
         if (value != nullptr) {
-            host.SetProperty("FlashResetOnConnect", std::string(value));
+            host.SetOption("FlashResetOnConnect", std::string(value));
         } else {
             host.RemoveProperty("FlashResetOnConnect");
         }
         device->FlashAvailable();
         EXPECT_EQ(host.resetModes.size(), resets) << (value ? value : "absent");
     }
-    host.SetProperty("FlashResetOnConnect", std::string("1"));
+    host.SetOption("FlashResetOnConnect", std::string("1"));
     host.FailOn("Reset", 2, "reset refused");
     EXPECT_EQ(FailureText([&] { device->FlashAvailable(); }), "reset refused");
 }

@@ -124,7 +124,7 @@ TEST_F(BlankCheckTest, FailureNamesAddressExpectedAndActualFromTheResultBlock) {
     host.WriteWord(kFakeResult, 0x00000124);
     host.WriteWord(kFakeResult + 4, 0x12345678);  // actual
     host.WriteWord(kFakeResult + 8, 0xFFFFFFFF);  // expected
-    SetOption("FlashDiagnostics", "1");
+    host.SetOption("FlashDiagnostics", "1");
     EXPECT_EQ(FailureText([&] { device->BlankCheck(false); }),
               "Error during Blank Check @ address 0x00000124; expected 0xFFFFFFFF, actual 0x12345678");
     EXPECT_EQ(host.Calls("LoadProgram").size(), 1u);  // later banks are not checked
@@ -139,7 +139,7 @@ TEST_F(BlankCheckTest, FailureNamesAddressExpectedAndActualFromTheResultBlock) {
 }
 
 TEST_F(BlankCheckTest, VerboseLineComesBeforeTheLoad) {
-    SetOption("FlashVerboseMode", "1");
+    host.SetOption("FlashVerboseMode", "1");
     host.FailOn("LoadProgram", 1, "no such file");
     EXPECT_EQ(FailureText([&] { device->BlankCheckByMemoryRange(0x100, 0x200, kBank0Control, 0); }),
               "no such file");

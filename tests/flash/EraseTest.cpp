@@ -46,16 +46,16 @@ class EraseTest : public FakeFlashFixture {
         return erased;
     }
     void SetRanges(const char* text) {
-        SetOption("FlashRangeToggle", "1");
-        SetOption("FlashRangeAddr", text);
+        host.SetOption("FlashRangeToggle", "1");
+        host.SetOption("FlashRangeAddr", text);
         ASSERT_TRUE(device->IsRangeOptionEnabled());
     }
 };
 
 TEST_F(EraseTest, SelectedSectorsAreErasedBankByBankWithProgressAndOneLoad) {
-    SetOption("FlashBank1Sector0", "1");
-    SetOption("FlashBank0Sector1", "1");
-    SetOption("FlashVerboseMode", "1");
+    host.SetOption("FlashBank1Sector0", "1");
+    host.SetOption("FlashBank0Sector1", "1");
+    host.SetOption("FlashVerboseMode", "1");
     device->Erase(false);
 
     EXPECT_EQ(host.Calls("UpdateProgress"), (Journal{"UpdateProgress(25, Erasing Bank 0, Sector 1)",
@@ -76,9 +76,9 @@ TEST_F(EraseTest, SelectedSectorsAreErasedBankByBankWithProgressAndOneLoad) {
 }
 
 TEST_F(EraseTest, OnlyTheTextOneTicksASectorAndUnknownTicksAreSkipped) {
-    SetOption("FlashBank0Sector0", "true");
-    SetOption("FlashBank0Sector1", "01");
-    SetOption("FlashBank0Sector-1", "1");  // the OTP area is never erased
+    host.SetOption("FlashBank0Sector0", "true");
+    host.SetOption("FlashBank0Sector1", "01");
+    host.SetOption("FlashBank0Sector-1", "1");  // the OTP area is never erased
     device->Erase(false);
     EXPECT_TRUE(Erased().empty());
     EXPECT_EQ(host.OpenProgress(), 0);
@@ -86,7 +86,7 @@ TEST_F(EraseTest, OnlyTheTextOneTicksASectorAndUnknownTicksAreSkipped) {
 }
 
 TEST_F(EraseTest, NecessarySectorsOnlyIsRefusedBeforeProgressOpensInSelectionModeOnly) {
-    SetOption("FlashEraseSelection", kNecessarySectorsOnly);
+    host.SetOption("FlashEraseSelection", kNecessarySectorsOnly);
     EXPECT_EQ(FailureText([&] { device->Erase(false); }), kStandaloneRefusal);
     EXPECT_EQ(host.Calls("BeginProgress").size(), 0u);
 
@@ -100,8 +100,8 @@ TEST_F(EraseTest, NecessarySectorsOnlyIsRefusedBeforeProgressOpensInSelectionMod
 }
 
 TEST_F(EraseTest, FailingSectorEndsTheEraseAndClosesTheProgress) {
-    SetOption("FlashBank0Sector0", "1");
-    SetOption("FlashBank0Sector1", "1");
+    host.SetOption("FlashBank0Sector0", "1");
+    host.SetOption("FlashBank0Sector1", "1");
     int runs = 0;
     test_support::ScriptedProgram program = test_support::FakeAlgorithm();
     program.onRun = [&runs](test_support::ScriptedHost& h) -> const char* {
@@ -173,7 +173,7 @@ TEST_F(EraseTest, SectorEraseErasesTouchedSectorsOncePerWriteCycleWithTheirOwnBa
     EXPECT_TRUE(Erased().empty());
     EXPECT_EQ(host.Calls("LoadProgram").size(), 0u);
 
-    SetOption("FlashVerboseMode", "1");
+    host.SetOption("FlashVerboseMode", "1");
     device->NotifyEvent(4);  // keeps the erase state
     device->SectorErase(0x0, 0x1);
     EXPECT_TRUE(Erased().empty());
@@ -246,12 +246,12 @@ TEST_F(EraseTest, RangeTextIsReadAsPairsOfHexadecimalAddresses) {
 
 TEST_F(EraseTest, RangeOptionReadsTheTextOnlyWhileNoRangesAreHeld) {
     test_support::CapturingLogger logger;
-    SetOption("FlashVerboseMode", "1");
+    host.SetOption("FlashVerboseMode", "1");
     SetRanges("0x0-0xFF");
     EXPECT_EQ(host.Messages(), (Journal{"Using Range Mode with the following range(s): 0x0-0xFF"}));
     EXPECT_TRUE(logger.Contains("3: FlashTolvaric::IsRangeOptionEnabled() = 1"));
 
-    SetOption("FlashRangeAddr", "0x100-0x1FF");
+    host.SetOption("FlashRangeAddr", "0x100-0x1FF");
     host.ClearJournal();
     EXPECT_TRUE(device->IsRangeOptionEnabled());
     EXPECT_EQ(host.Journal(), (Journal{"GetProperty(FlashRangeToggle)"}));
@@ -259,13 +259,13 @@ TEST_F(EraseTest, RangeOptionReadsTheTextOnlyWhileNoRangesAreHeld) {
     EXPECT_EQ(device->m_vRanges[0].uiHigh, 0xFFu);
 
     device->m_vRanges.clear();
-    SetOption("FlashRangeToggle", "0");
+    host.SetOption("FlashRangeToggle", "0");
     EXPECT_FALSE(device->IsRangeOptionEnabled());
     EXPECT_TRUE(device->m_vRanges.empty());
 
     host.RemoveProperty("FlashRangeToggle");
     EXPECT_EQ(FailureText([&] { device->IsRangeOptionEnabled(); }), "Unknown property \"FlashRangeToggle\"");
-    SetOption("FlashRangeToggle", "1");
+    host.SetOption("FlashRangeToggle", "1");
     host.RemoveProperty("FlashRangeAddr");
     EXPECT_EQ(FailureText([&] { device->IsRangeOptionEnabled(); }), "Unknown property \"FlashRangeAddr\"");
 }

@@ -113,7 +113,7 @@ TEST_F(InitializeDeviceTest, CrystalIsRoundedToHalvesAndCheckedAgainstTheRange) 
         {"", nullptr},     {"4.7", nullptr}, {"-16", nullptr}, {"1e300", nullptr},
     };
     for (const Case& c : cases) {
-        SetOption("FlashCrystalFreq", c.text);
+        host.SetOption("FlashCrystalFreq", c.text);
         if (c.crystal != nullptr) {
             EXPECT_EQ(device->GetCrystalFrequency(5.0, 20.0), c.crystal) << c.text;
         } else {
@@ -125,7 +125,7 @@ TEST_F(InitializeDeviceTest, CrystalIsRoundedToHalvesAndCheckedAgainstTheRange) 
 
 TEST_F(InitializeDeviceTest, RejectedCrystalStopsBeforeThePllStep) {
     device->m_vInitRegisters = {InitRegister{0xFFFFFF5C, 0x5}};
-    SetOption("FlashCrystalFreq", "25");
+    host.SetOption("FlashCrystalFreq", "25");
     EXPECT_EQ(FailureText([&] { device->InitializeDevice(); }), CrystalFailure("25"));
     EXPECT_EQ(host.Journal(), (Journal{"Reset(0)", "WriteMemory(0xFFFFFF5C, 1, 1, 4: 0x00000005)",
                                        "GetProperty(FlashCrystalFreq)"}));
@@ -139,7 +139,7 @@ TEST_F(InitializeDeviceTest, HostFailuresEndTheInitialization) {
     EXPECT_EQ(FailureText([&] { device->InitializeDevice(); }), "reset failed");
     EXPECT_EQ(host.Journal(), (Journal{"Reset(0)"}));
 
-    SetOption("FlashDiagnostics", "1");
+    host.SetOption("FlashDiagnostics", "1");
     host.AddProgram("wr_pll.alg", test_support::FakeAlgorithmFailingRun("clock lost"));
     EXPECT_EQ(FailureText([&] { device->InitializeDevice(); }), "clock lost");
     EXPECT_EQ(host.Messages().size(), 10u);

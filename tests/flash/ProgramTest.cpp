@@ -40,8 +40,8 @@ class ProgramTest : public FakeFlashFixture {
   protected:
     ProgramTest() {
         test_support::InstallWorkingAlgorithms(host);
-        SetOption("FlashVerifySetting", "Verify");
-        SetOption("FlashBlankCheckToggle", "0");
+        host.SetOption("FlashVerifySetting", "Verify");
+        host.SetOption("FlashBlankCheckToggle", "0");
         device->m_bBigEndian = false;  // as the scripted host stores words
         host.ClearJournal();
     }
@@ -220,8 +220,8 @@ TEST_F(ProgramTest, BetweenChunksTheAlgorithmIsReloadedOnlyAfterAVerification) {
         {"", "0", {"progw.alg"}, 2, 0},
     };
     for (const Case& c : cases) {
-        SetOption("FlashVerifySetting", c.setting);
-        SetOption("FlashAutoECCSetting", c.autoEcc);
+        host.SetOption("FlashVerifySetting", c.setting);
+        host.SetOption("FlashAutoECCSetting", c.autoEcc);
         host.ClearJournal();
         Program(Pattern(0x300), 0x1000);
         const std::string name = std::string(c.setting) + ", auto ECC " + c.autoEcc;
@@ -238,7 +238,7 @@ TEST_F(ProgramTest, BetweenChunksTheAlgorithmIsReloadedOnlyAfterAVerification) {
 }
 
 TEST_F(ProgramTest, FastVerifyUsesTheSignatureAbove768Bytes) {
-    SetOption("FlashVerifySetting", "Fast Verify");
+    host.SetOption("FlashVerifySetting", "Fast Verify");
     struct Case {
         size_t length;
         bool bigEndian;
@@ -270,9 +270,9 @@ TEST_F(ProgramTest, FastVerifyUsesTheSignatureAbove768Bytes) {
 TEST_F(ProgramTest, VerifyOnlyProgramsNothingAndChecksEveryChunk) {
     const std::vector<unsigned char> data = Pattern(0x1001);
     host.WriteBytes(0x2000, data);
-    SetOption("FlashBlankCheckToggle", "1");
-    SetOption("FlashAutoECCSetting", "1");
-    SetOption("FlashEnableOTP", "0");
+    host.SetOption("FlashBlankCheckToggle", "1");
+    host.SetOption("FlashAutoECCSetting", "1");
+    host.SetOption("FlashEnableOTP", "0");
     device->m_bUseDAP = true;
     struct Case {
         const char* setting;
@@ -281,7 +281,7 @@ TEST_F(ProgramTest, VerifyOnlyProgramsNothingAndChecksEveryChunk) {
     };
     const Case cases[] = {{"Verify", "verifyw.alg", true}, {"Fast Verify", "fverifyw.alg", false}};
     for (const Case& c : cases) {
-        SetOption("FlashVerifySetting", c.setting);
+        host.SetOption("FlashVerifySetting", c.setting);
         host.ClearJournal();
         Program(data, 0x2000, true);
         EXPECT_EQ(LoadedFiles(), (std::vector<std::string>{"progw.alg", c.verifier})) << c.setting;
@@ -299,7 +299,7 @@ TEST_F(ProgramTest, VerifyOnlyProgramsNothingAndChecksEveryChunk) {
     }
     host.WriteBytes(0x2800, {0x00});
     EXPECT_EQ(FailureText([&] { Program(data, 0x2000, true); }), "Flash verification failed");
-    SetOption("FlashVerifySetting", "Verify");
+    host.SetOption("FlashVerifySetting", "Verify");
     EXPECT_EQ(FailureText([&] { Program(data, 0x2000, true); }), "Flash verification failed");
 }
 
@@ -319,7 +319,7 @@ TEST_F(ProgramTest, OtpAreasNeedTheirOption) {
     };
     for (const Case& c : cases) {
         if (c.option != nullptr) {
-            SetOption("FlashEnableOTP", c.option);
+            host.SetOption("FlashEnableOTP", c.option);
         } else {
             host.RemoveProperty("FlashEnableOTP");
         }
@@ -366,7 +366,7 @@ TEST_F(ProgramTest, FailedChunksNameTheirCause) {
         {0x0004, 4, "1", withNote},
     };
     for (const Case& c : cases) {
-        SetOption("FlashAutoECCSetting", c.autoEcc);
+        host.SetOption("FlashAutoECCSetting", c.autoEcc);
         EXPECT_EQ(FailureText([&] { Program(Pattern(c.length), c.address); }), c.text)
             << c.address << " length " << c.length << " auto ECC " << c.autoEcc;
         EXPECT_TRUE(host.Breakpoints().empty());
@@ -418,7 +418,7 @@ TEST_F(ProgramTest, DapRegisterBitZeroIsSetForTheCallAndRestored) {
 TEST_F(ProgramTest, FailureStillRestoresTheDapRegisterAndRemovesTheBreakpoint) {
     device->m_bUseDAP = true;
     host.SetRegister(kDapRegisterId, 0x20);
-    SetOption("FlashDiagnostics", "1");
+    host.SetOption("FlashDiagnostics", "1");
     host.FailOn("Run", 1, "target lost");
     EXPECT_EQ(FailureText([&] { Program(Pattern(8), 0x1000); }), "target lost");
     EXPECT_EQ(host.Register(kDapRegisterId), 0x20u);
@@ -479,7 +479,7 @@ TEST_F(ProgramTest, BufferAddressIsRoundedUpAndSymbolsKeepTheThirtyTwoBitRule) {
 
 TEST_F(ProgramTest, MissingSettingsFailBeforeTheLoad) {
     host.RemoveProperty("FlashBlankCheckToggle");
-    SetOption("FlashVerifySetting", "None");
+    host.SetOption("FlashVerifySetting", "None");
     EXPECT_NO_THROW(Program(Pattern(4), 0x1000, true));
     EXPECT_EQ(FailureText([&] { Program(Pattern(4), 0x1000); }),
               "Unknown property \"FlashBlankCheckToggle\"");
@@ -492,7 +492,7 @@ TEST_F(ProgramTest, MissingSettingsFailBeforeTheLoad) {
 }
 
 TEST_F(ProgramTest, BlankCheckCoversTheWholeBlockWithItsBank) {
-    SetOption("FlashBlankCheckToggle", "1");
+    host.SetOption("FlashBlankCheckToggle", "1");
     host.WriteBytes(0x10000, std::vector<unsigned char>(16, 0xFF));
     Program(Pattern(10), 0x10002);
     EXPECT_EQ(LoadedFiles(), (std::vector<std::string>{"blankw.alg", "progw.alg", "verifyw.alg", "progw.alg",

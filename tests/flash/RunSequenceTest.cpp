@@ -55,7 +55,7 @@ TEST_F(RunSequenceTest, OneRunLoadsChecksWritesParametersAndRunsToExit) {
 TEST_F(RunSequenceTest, VerboseTextFollowsTheParametersOnlyInVerboseMode) {
     AlgorithmRun run = blank;
     run.sVerboseText = "Working";
-    SetOption("FlashVerboseMode", "1");
+    host.SetOption("FlashVerboseMode", "1");
     RunOnce(run);
     const Journal& journal = host.Journal();
     const auto message = std::find(journal.begin(), journal.end(), "DisplayMessage(Working)");
@@ -63,7 +63,7 @@ TEST_F(RunSequenceTest, VerboseTextFollowsTheParametersOnlyInVerboseMode) {
     EXPECT_EQ(*(message - 2), "WriteMemory(0x08001008, 1, 0, 4: 0x00000022)");
     EXPECT_EQ(*(message + 1), "GetSymbolValue(_pexit)");
 
-    SetOption("FlashVerboseMode", "true");
+    host.SetOption("FlashVerboseMode", "true");
     host.ClearJournal();
     RunOnce(run);
     EXPECT_TRUE(host.Calls("DisplayMessage").empty());
@@ -114,7 +114,7 @@ TEST_F(RunSequenceTest, StatusLeftAtTwoIsReadBackAsTwo) {
 }
 
 TEST_F(RunSequenceTest, FailedRunShowsDiagnosticsBeforeTheHostsTextLeaves) {
-    SetOption("FlashDiagnostics", "1");
+    host.SetOption("FlashDiagnostics", "1");
     FailRun("target lost");
     EXPECT_EQ(FailureText([&] { RunOnce(blank); }), "target lost");
     EXPECT_EQ(host.Messages().size(), 10u);
@@ -127,7 +127,7 @@ TEST_F(RunSequenceTest, FailedRunShowsDiagnosticsBeforeTheHostsTextLeaves) {
 }
 
 TEST_F(RunSequenceTest, ExceptionsThrownByTheHostDuringRunPassUnchangedAfterDiagnostics) {
-    SetOption("FlashDiagnostics", "1");
+    host.SetOption("FlashDiagnostics", "1");
     host.ThrowOn("Run", 1, "host crashed");
     EXPECT_EQ(FailureText([&] { RunOnce(blank); }), "host crashed");
     EXPECT_EQ(host.Messages().size(), 10u);

@@ -21,7 +21,7 @@ class ShowFlashDiagnosticsTest : public FakeFlashFixture {
 };
 
 TEST_F(ShowFlashDiagnosticsTest, ShowsTheTenLinesInOrderWithFullProgramCounter) {
-    SetOption("FlashDiagnostics", "1");
+    host.SetOption("FlashDiagnostics", "1");
     const uint32_t addresses[] = {0xFFFFF518, 0xFFFFF51C, 0xFFFFF520, 0xFFFFF558,
                                   0xFFFFFFE4, 0xFFFFFFEC, 0xFFF87054};
     for (uint32_t i = 0; i < 7; ++i) {
@@ -51,7 +51,7 @@ TEST_F(ShowFlashDiagnosticsTest, ShowsTheTenLinesInOrderWithFullProgramCounter) 
 
 TEST_F(ShowFlashDiagnosticsTest, OnlyTheTextOneSwitchesThemOn) {
     for (const char* text : {"0", "true", "", " 1"}) {
-        SetOption("FlashDiagnostics", text);
+        host.SetOption("FlashDiagnostics", text);
         EXPECT_EQ(FailedRun(), "run failed") << text;
         EXPECT_TRUE(host.Messages().empty()) << text;
     }
@@ -62,7 +62,7 @@ TEST_F(ShowFlashDiagnosticsTest, TheirOwnFailureReplacesTheRunsError) {
     EXPECT_EQ(FailedRun(), "Unknown property \"FlashDiagnostics\"");
     EXPECT_TRUE(host.Breakpoints().empty());
 
-    SetOption("FlashDiagnostics", "1");
+    host.SetOption("FlashDiagnostics", "1");
     host.FailOn("ReadMemory", 3, "bus error");
     EXPECT_EQ(FailedRun(), "bus error");
     EXPECT_EQ(host.Messages().size(), 4u);  // header, PC and two registers; the rest is not shown
@@ -76,9 +76,9 @@ TEST_F(ShowFlashDiagnosticsTest, TheirOwnFailureReplacesTheRunsError) {
 }
 
 TEST_F(ShowFlashDiagnosticsTest, StatusFailureAfterACompleteRunShowsNothing) {
-    SetOption("FlashDiagnostics", "1");
+    host.SetOption("FlashDiagnostics", "1");
     host.AddProgram("erasew.alg", test_support::FakeAlgorithmLeaving(3));
-    SetOption("FlashBank0Sector0", "1");
+    host.SetOption("FlashBank0Sector0", "1");
     EXPECT_EQ(FailureText([&] { device->Erase(false); }),
               "Algorithm indicated it failed to erase bank 0, sector 0");
     EXPECT_TRUE(host.Messages().empty());

@@ -78,7 +78,7 @@ TEST_F(VerifyTest, LoadsChecksVersionAndWritesTheParametersInOrderOnTheCallsPage
 }
 
 TEST_F(VerifyTest, VerboseTextOnlyOutsideVerifyOnlyWrites) {
-    SetOption("FlashVerboseMode", "1");
+    host.SetOption("FlashVerboseMode", "1");
     for (const VerifyKind& kind : kKinds) {
         for (const bool verifyOnly : {false, true}) {
             const size_t before = host.Messages().size();
@@ -103,7 +103,7 @@ TEST_F(VerifyTest, AnyStatusButOneFails) {
 }
 
 TEST_F(VerifyTest, FailedRunShowsDiagnosticsAndPassesTheHostTextOn) {
-    SetOption("FlashDiagnostics", "1");
+    host.SetOption("FlashDiagnostics", "1");
     for (const VerifyKind& kind : kKinds) {
         host.FailOn("Run", static_cast<int>(host.CallCount("Run")) + 1, "target lost");
         const size_t before = host.Messages().size();

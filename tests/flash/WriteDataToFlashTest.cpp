@@ -85,8 +85,8 @@ class WriteDataToFlashTest : public FakeFlashFixture {
   protected:
     WriteDataToFlashTest() {
         test_support::InstallWorkingAlgorithms(host);
-        SetOption("FlashVerifySetting", "Verify");
-        SetOption("FlashBlankCheckToggle", "0");
+        host.SetOption("FlashVerifySetting", "Verify");
+        host.SetOption("FlashBlankCheckToggle", "0");
         device->m_bBigEndian = false;  // as the scripted host stores words
         host.WriteWord(kMemoryMapWordAddress, 0);
     }
@@ -120,7 +120,7 @@ TEST_F(WriteDataToFlashTest, FirstWriteOfACycleInitialisesAndErasesLaterWritesOn
 }
 
 TEST_F(WriteDataToFlashTest, NecessarySectorsOnlyErasesTheSectorsOfEveryWrite) {
-    SetOption("FlashEraseSelection", kNecessarySectorsOnly);
+    host.SetOption("FlashEraseSelection", kNecessarySectorsOnly);
     Write(Pattern(0x20), 0x7FF0);
     Write(Pattern(0x10), 0x9000);
     EXPECT_EQ(recorder.Steps(),
@@ -135,7 +135,7 @@ TEST_F(WriteDataToFlashTest, NecessarySectorsOnlyErasesTheSectorsOfEveryWrite) {
 TEST_F(WriteDataToFlashTest, VerifyOnlyInitialisesButNeverErasesOrPrograms) {
     const std::vector<unsigned char> data = Pattern(0x40);
     host.WriteBytes(0x3000, data);
-    SetOption("FlashProgramVerifyOnly", "1");
+    host.SetOption("FlashProgramVerifyOnly", "1");
     Write(data, 0x3000);
     Write(data, 0x3000);
     EXPECT_EQ(recorder.Steps(), (Steps{"init", "yield", "program 0x00003000 0x00000040", "yield",
@@ -271,13 +271,13 @@ TEST_F(WriteDataToFlashTest, RangeModeWritesOnlyWhatLiesInsideTheRanges) {
 }
 
 TEST_F(WriteDataToFlashTest, RangeOptionIsAskedOnlyWhileNoRangesAreHeld) {
-    SetOption("FlashRangeToggle", "1");
-    SetOption("FlashRangeAddr", "");
+    host.SetOption("FlashRangeToggle", "1");
+    host.SetOption("FlashRangeAddr", "");
     Write(Pattern(0x10), 0x1000);
     EXPECT_TRUE(recorder.Steps().empty());  // empty range text: nothing written, not even initialised
-    SetOption("FlashRangeAddr", "0x1000-0x1007");
+    host.SetOption("FlashRangeAddr", "0x1000-0x1007");
     Write(Pattern(0x10), 0x1000);
-    SetOption("FlashRangeToggle", "0");
+    host.SetOption("FlashRangeToggle", "0");
     Write(Pattern(0x10), 0x1008);  // the ranges held keep range mode on
     EXPECT_EQ(recorder.Steps(),
               (Steps{"init", "yield", "erase", "yield", "program 0x00001000 0x00000008", "yield"}));
@@ -295,7 +295,7 @@ TEST_F(WriteDataToFlashTest, NotifyEventEndsTheWriteCycleAndCodeFourKeepsTheEras
                      "init", "yield", "program 0x00002000 0x00000010", "yield",                    //
                      "init", "yield", "erase", "yield", "program 0x00003000 0x00000010", "yield"}));
 
-    SetOption("FlashEraseSelection", kNecessarySectorsOnly);
+    host.SetOption("FlashEraseSelection", kNecessarySectorsOnly);
     device->NotifyEvent(7);
     Write(Pattern(0x10), 0x1000);
     device->NotifyEvent(4);
@@ -337,7 +337,7 @@ TEST_F(WriteDataToFlashTest, TracesTheInternalWrite) {
     logger.pLines = &lines;
     Logging::LoggerFactory::SetInstance(&logger);
     const std::vector<unsigned char> data = Pattern(0x10);
-    SetOption("FlashProgramVerifyOnly", "1");
+    host.SetOption("FlashProgramVerifyOnly", "1");
     host.WriteBytes(0x1000, data);
     device->WriteDataToFlash(data.data(), 0x1000, 0x10, 0xFFFF);
     Logging::LoggerFactory::SetInstance(&recorder);
@@ -366,8 +366,8 @@ TEST_F(WriteDataToFlashTest, ProgramLoadAcrossBanksWithEveryVerifySettingAndVeri
         for (const char* setting : {"Verify", "Fast Verify", "None"}) {
             host.SetBigEndian(bigEndian);
             device->m_bBigEndian = bigEndian;
-            SetOption("FlashVerifySetting", setting);
-            SetOption("FlashProgramVerifyOnly", "0");
+            host.SetOption("FlashVerifySetting", setting);
+            host.SetOption("FlashProgramVerifyOnly", "0");
             device->NotifyEvent(0);
             for (const Block& block : image) {
                 host.WriteBytes(block.address - 3, std::vector<unsigned char>(block.bytes.size() + 6, 0xFF));
@@ -382,7 +382,7 @@ TEST_F(WriteDataToFlashTest, ProgramLoadAcrossBanksWithEveryVerifySettingAndVeri
                 EXPECT_EQ(Flash(block.address + block.bytes.size(), 3), std::vector<unsigned char>(3, 0xFF))
                     << setting;
             }
-            SetOption("FlashProgramVerifyOnly", "1");
+            host.SetOption("FlashProgramVerifyOnly", "1");
             device->NotifyEvent(0);
             for (const Block& block : image) {
                 EXPECT_NO_THROW(Write(block.bytes, block.address)) << setting << " " << block.address;

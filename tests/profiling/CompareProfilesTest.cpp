@@ -110,7 +110,7 @@ TEST_F(CompareProfilesTest, EachLimitPassesAtAndUnderItAndFailsJustOverIt) {
 TEST_F(CompareProfilesTest, VerdictIsAppendedToTheReportFileAndOnlyPassIsShown) {
     test_support::TempDirectory temp;
     const std::string path = temp.Path() + "report.txt";
-    host.SetProperty(std::string("FlashProfileOutput"), path);
+    host.SetOption(std::string("FlashProfileOutput"), path);
     struct Case {
         const char* name;
         bool verbose;
@@ -139,7 +139,7 @@ TEST_F(CompareProfilesTest, VerdictIsAppendedToTheReportFileAndOnlyPassIsShown) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::ofstream(path) << "rows\n";
-        host.SetProperty(std::string("FlashVerboseMode"), c.verbose ? "1" : "0");
+        host.SetOption(std::string("FlashVerboseMode"), c.verbose ? "1" : "0");
         const size_t shownBefore = host.Messages().size();
         std::vector<ProfileRecord> a = baseline;
         std::vector<ProfileRecord> b = results;
@@ -154,7 +154,7 @@ TEST_F(CompareProfilesTest, VerdictIsAppendedToTheReportFileAndOnlyPassIsShown) 
 }
 
 TEST_F(CompareProfilesTest, LimitsAreShownInTheStreamFormatAndNamedWithSixDecimals) {
-    host.SetProperty(std::string("FlashVerboseMode"), "1");
+    host.SetOption(std::string("FlashVerboseMode"), "1");
     device->m_usVtMinLimit = 17;
     device->m_fVtMeanLimit = 2.5f;
     device->m_usBccMinLimit = 4;
@@ -178,7 +178,7 @@ TEST_F(CompareProfilesTest, WithoutAPathNothingIsWrittenAndTheVerdictStillStands
 TEST_F(CompareProfilesTest, ReportFileThatCannotBeOpenedFailsBeforeComparing) {
     test_support::TempDirectory temp;
     const std::string missing = temp.Path() + "gone/report.txt";
-    host.SetProperty(std::string("FlashProfileOutput"), missing);
+    host.SetOption(std::string("FlashProfileOutput"), missing);
     EXPECT_EQ(FailureText([&] { device->CompareProfiles(baseline, results); }), "Error opening " + missing);
     EXPECT_TRUE(host.Messages().empty());
 }

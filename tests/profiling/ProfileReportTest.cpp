@@ -81,7 +81,7 @@ class ProfileReportTest : public ProfilingFixture {
 TEST_F(ProfileReportTest, ReportOfAProfilingRunMatchesTheGoldenFile) {
     PutGoldenCase();
     const std::string path = temp.Path() + "report.txt";
-    host.SetProperty("FlashProfileOutput", path);
+    host.SetOption("FlashProfileOutput", path);
     device->Profile(false);
     EXPECT_EQ(ReadWholeFile(path), ReadWholeFile("golden/profile_report.txt"));
 }
@@ -188,7 +188,7 @@ TEST_F(ProfileReportTest, ReportGoesToTheMessagesInVerboseModeAndToTheFileWhenTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         { std::ofstream(path) << "old\n"; }
-        host.SetProperty(std::string("FlashProfileOutput"), c.withPath ? path : std::string());
+        host.SetOption(std::string("FlashProfileOutput"), c.withPath ? path : std::string());
         host.ClearJournal();
         const size_t shownBefore = host.Messages().size();
         device->WriteProfileReport(c.verbose, results, selection, c.compare);
@@ -211,7 +211,7 @@ TEST_F(ProfileReportTest, ReportPathThatCannotBeOpenedOrIsUnknownFails) {
     const std::vector<SectorSelection> selection = device->BuildSectorSelection();
     const std::vector<ProfileRecord> results(kRecords, ProfileRecord{});
     const std::string missing = temp.Path() + "no-such-directory/report.txt";
-    host.SetProperty(std::string("FlashProfileOutput"), missing);
+    host.SetOption(std::string("FlashProfileOutput"), missing);
     EXPECT_EQ(FailureText([&] { device->WriteProfileReport(false, results, selection, false); }),
               "Error opening " + missing);
     host.RemoveProperty("FlashProfileOutput");

@@ -134,7 +134,7 @@ TEST_F(ProfileTest, EachSelectedSectorRunsFromTheEntryPointWithItsProgress) {
 }
 
 TEST_F(ProfileTest, VerboseModeAnnouncesTheRunAndEverySector) {
-    host.SetProperty("FlashVerboseMode", "1");
+    host.SetOption("FlashVerboseMode", "1");
     Select({{0, 4}, {7, 0}});
     device->Profile(false);
     const Journal& messages = host.Messages();
@@ -180,7 +180,7 @@ TEST_F(ProfileTest, TimeoutIsRaisedThirtyFoldForTheRunAndWrittenBackAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("FlashTimeoutValue \"") + c.text + "\"");
         profiling_test::ProfilingRig rig;
-        rig.host.SetProperty(std::string("FlashTimeoutValue"), c.text);
+        rig.host.SetOption(std::string("FlashTimeoutValue"), c.text);
         std::string failure;
         try {
             rig.device->Profile(false);
@@ -223,7 +223,7 @@ TEST(ProfileFailureTest, TimeoutIsRestoredOnlyAfterAFailingRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         profiling_test::ProfilingRig rig;
-        rig.host.SetProperty("FlashDiagnostics", "1");
+        rig.host.SetOption("FlashDiagnostics", "1");
         rig.Select({{0, 1}, {1, 2}});
         c.arrange(rig.host);
         EXPECT_EQ(FailureText([&] { rig.device->Profile(false); }), c.failure);
@@ -266,10 +266,10 @@ TEST(ProfileMaskSymbolTest, MissingDataFlashMaskFailsOnlyWhenADataFlashSectorIsS
 }
 
 TEST_F(ProfileTest, SelectionListsTheKnownSectorsInTableOrderFromOneQueryEach) {
-    host.SetProperty(SectorProperty(0, 0), "1");
-    host.SetProperty(SectorProperty(1, 5), "true");
-    host.SetProperty(SectorProperty(7, 63), "1");
-    host.SetProperty(SectorProperty(7, 1), "");
+    host.SetOption(SectorProperty(0, 0), "1");
+    host.SetOption(SectorProperty(1, 5), "true");
+    host.SetOption(SectorProperty(7, 63), "1");
+    host.SetOption(SectorProperty(7, 1), "");
     const std::vector<SectorSelection> selection = device->BuildSectorSelection();
     ASSERT_EQ(selection.size(), kRecords);
     EXPECT_EQ(host.CallCount("GetProperty"), kRecords);

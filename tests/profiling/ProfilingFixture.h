@@ -68,17 +68,17 @@ class ProfilingRig {
         host.AddProgram("StartDevice.alg", StartDeviceProgram());
         host.AddProgram("ProfDevice.alg", ProfDeviceProgram());
         host.SetRegister(527, kSavedPc);
-        host.SetProperty("FlashAutoECCSetting", "0");
-        host.SetProperty("FlashTimeoutValue", "20");
-        host.SetProperty("FlashProfilePLL1", "12345678");
-        host.SetProperty("FlashProfilePLL2", "9abc");
-        host.SetProperty("FlashProfileHCLK", "80");
-        host.SetProperty("FlashProfileRWAIT", "3");
-        host.SetProperty("FlashProfileEWAIT", "1");
-        host.SetProperty("FlashProfileOutput", "");
+        host.SetOption("FlashAutoECCSetting", "0");
+        host.SetOption("FlashTimeoutValue", "20");
+        host.SetOption("FlashProfilePLL1", "12345678");
+        host.SetOption("FlashProfilePLL2", "9abc");
+        host.SetOption("FlashProfileHCLK", "80");
+        host.SetOption("FlashProfileRWAIT", "3");
+        host.SetOption("FlashProfileEWAIT", "1");
+        host.SetOption("FlashProfileOutput", "");
         for (const auto& [bank, sectors] : {std::pair<uint32_t, uint32_t>{0, 15}, {1, 12}, {7, 16}}) {
             for (uint32_t sector = 0; sector < sectors; ++sector) {
-                host.SetProperty(SectorProperty(bank, sector), "0");
+                host.SetOption(SectorProperty(bank, sector), "0");
             }
         }
         host.ClearJournal();
@@ -90,7 +90,7 @@ class ProfilingRig {
 
     void Select(std::initializer_list<std::pair<uint32_t, uint32_t>> sectors) {
         for (const auto& [bank, sector] : sectors) {
-            host.SetProperty(SectorProperty(bank, sector), "1");
+            host.SetOption(SectorProperty(bank, sector), "1");
         }
     }
 

@@ -28,7 +28,7 @@ class ProfilingOperationTest : public ProfilingFixture {
     ProfilingOperationTest() {
         FixReportClock();
         PutHeaderArea();
-        host.SetProperty(std::string("FlashProfileOutput"), path);
+        host.SetOption(std::string("FlashProfileOutput"), path);
         Select({{0, 1}, {1, 7}, {7, 12}});
         for (const auto& [bank, sector] : {std::pair<uint32_t, uint32_t>{0, 1}, {1, 7}, {7, 12}}) {
             PutRecord(PositionOf(bank, sector), MeasuredRecord());

@@ -108,7 +108,7 @@ inline void SetQuietFlashOptions(ScriptedHost& host) {
         {"FlashRangeToggle", "0"}, {"FlashCrystalFreq", "16.0"},
     };
     for (const auto& [name, value] : options) {
-        host.SetProperty(name, value);
+        host.SetOption(name, value);
     }
 }
 
@@ -120,9 +120,6 @@ class FakeFlashFixture : public DeviceFixture {
         ConfigureSmallFlash(*device);
         SetQuietFlashOptions(host);
     }
-    // Sets a host property without a journal entry: called with two C texts, SetProperty would take the
-    // IFlashHost overload, which records a host call.
-    void SetOption(const std::string& name, const std::string& value) { host.SetProperty(name, value); }
 };
 
 }  // namespace test_support

@@ -31,7 +31,8 @@ public:
     ScriptedHost();
 
     // --- Set-up ----------------------------------------------------------------------------------------------
-    void SetProperty(const std::string& name, const std::string& value) { m_properties[name] = value; }
+    // Set-up of a property, not journaled (a distinct name, so that two C texts never pick the host call).
+    void SetOption(const std::string& name, const std::string& value) { m_properties[name] = value; }
     void RemoveProperty(const std::string& name) { m_properties.erase(name); }
     std::optional<std::string> Property(const std::string& name) const;
     void SetInstallDirectory(const std::string& directory) { m_sInstallDirectory = directory; }

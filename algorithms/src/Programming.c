@@ -1,0 +1,28 @@
+/* Parameter block at _pbuff: buffer address, status (2 on entry), flash address, length in bytes (both
+ * multiples of 4), controller address, bank number, clock value. _pstatus is word 1 of that block. The
+ * plug-in sets useAutoEccGeneration to 1 after loading when the controller is to generate the correction
+ * bytes. */
+#include "Programming.h"
+
+#include "Algorithm.h"
+
+enum { kBuffer, kStatus, kAddress, kLength, kController, kBank, kClock, kWords };
+
+volatile uint32_t _pbuff[kWords];
+volatile uint32_t useAutoEccGeneration;
+__asm__(".global _pstatus\n\t.set _pstatus, _pbuff + 4");
+
+void ProgramChunk(uint32_t control) {
+    const uint32_t controller = _pbuff[kController];
+    if (useAutoEccGeneration != 0u) {
+        control |= TVFMC_CTL_AUTO_ECC;
+    }
+    FlashPrepare(controller, control, _pbuff[kClock]);
+    const volatile uint32_t* source = (const volatile uint32_t*)(uintptr_t)_pbuff[kBuffer];
+    const uint32_t end = _pbuff[kAddress] + _pbuff[kLength];
+    uint32_t errors = 0u;
+    for (uint32_t address = _pbuff[kAddress]; address != end && errors == 0u; address += 4u) {
+        errors = FlashCommand(controller, TVFMC_CMD_PROGRAM, address, *source++);
+    }
+    _pbuff[kStatus] = errors == 0u ? ALGORITHM_STATUS_DONE : ALGORITHM_STATUS_FAILED | errors;
+}

@@ -1,0 +1,75 @@
+// The simulated processor: a Unicorn engine in the core's mode (Cortex-R5 model for the R4 class, ARM state,
+// big-endian data as BE8 when asked; M-class Thumb for the M3), its memory map and a run loop that stops at
+// breakpoints within a bounded number of instructions.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/ChipDescription.h"
+#include "sim/RegisterDevice.h"
+#include "sim/TargetMemory.h"
+
+struct uc_struct;
+
+namespace sim {
+
+enum MemoryAccess : uint32_t { kAccessRead = 1, kAccessWrite = 2, kAccessExecute = 4 };
+
+class Cpu : public TargetMemory {
+  public:
+    Cpu(CoreType core, bool bigEndian);
+    ~Cpu();
+    Cpu(const Cpu&) = delete;
+    Cpu& operator=(const Cpu&) = delete;
+
+    // The union of `regions` as runs of whole 4 KB pages, the unit in which memory is mapped.
+    static std::vector<MemoryRegion> PageRuns(const std::vector<MemoryRegion>& regions);
+    // Maps the page run [start, start + length), zero-filled.
+    void Map(uint32_t start, uint32_t length, uint32_t access);
+    // Maps the page run [start, start + length) onto `memory`, which the caller keeps alive and may change.
+    void MapHostMemory(uint32_t start, uint32_t length, uint32_t access, void* memory);
+    // Routes CPU accesses to [start, start + length) to `device`; host accesses do not reach it.
+    void MapDevice(uint32_t start, uint32_t length, RegisterDevice& device);
+
+    void Read(uint32_t address, void* buffer, size_t size) const override;
+    void Write(uint32_t address, const void* buffer, size_t size) override;
+
+    // Core registers by Unicorn id; the program counter without the Thumb bit.
+    uint32_t ReadRegister(int id) const;
+    void WriteRegister(int id, uint32_t value);
+    uint32_t ProgramCounter() const;
+    void SetProgramCounter(uint32_t address);
+
+    // Runs from the program counter until it reaches one of `breakpoints` (then returns ""), or returns the
+    // text of what stopped it instead: a fault, or `budget` instructions spent without reaching a breakpoint.
+    std::string Run(const std::set<uint32_t>& breakpoints, uint64_t budget);
+    // Instructions executed by all runs so far.
+    uint64_t InstructionsExecuted() const { return m_ullInstructions; }
+    // A failure inside a device callback: stops the run, which then reports `text`.
+    void Abort(const std::string& text);
+
+    bool BigEndian() const { return m_bBigEndian; }
+
+    // What a memory-mapped I/O callback needs: the CPU (byte order, abort) and the device.
+    struct DeviceMapping {
+        Cpu* pCpu;
+        RegisterDevice* pDevice;
+    };
+
+  private:
+    static void CountInstruction(uc_struct* engine, uint64_t address, uint32_t size, void* self);
+
+    uc_struct* m_pEngine = nullptr;
+    bool m_bBigEndian;
+    bool m_bThumb;
+    uint64_t m_ullInstructions = 0;
+    uint64_t m_ullRunLimit = 0;
+    std::string m_sAbort;
+    std::vector<std::unique_ptr<DeviceMapping>> m_vDevices;
+};
+
+}  // namespace sim

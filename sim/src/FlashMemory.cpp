@@ -1,0 +1,44 @@
+#include "sim/FlashMemory.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "boundary/TextFormat.h"
+
+namespace sim {
+
+FlashMemory::FlashMemory(const std::vector<MemoryRegion>& cells) {
+    for (const MemoryRegion& run : Cpu::PageRuns(cells)) {
+        m_vBlocks.push_back({run.uiStart, std::vector<uint8_t>(run.uiLength, 0xFF)});
+    }
+}
+
+void FlashMemory::MapInto(Cpu& cpu) {
+    for (Block& block : m_vBlocks) {
+        cpu.MapHostMemory(block.uiStart, static_cast<uint32_t>(block.vBytes.size()),
+                          kAccessRead | kAccessExecute, block.vBytes.data());
+    }
+}
+
+size_t FlashMemory::BlockHolding(uint32_t address, size_t size) const {
+    for (size_t i = 0; i < m_vBlocks.size(); ++i) {
+        const Block& block = m_vBlocks[i];
+        if (address >= block.uiStart &&
+            uint64_t{address} + size <= uint64_t{block.uiStart} + block.vBytes.size()) {
+            return i;
+        }
+    }
+    throw std::runtime_error(FormatText("no flash at 0x%08X (%zu bytes)", address, size));
+}
+
+void FlashMemory::Read(uint32_t address, void* buffer, size_t size) const {
+    const Block& block = m_vBlocks[BlockHolding(address, size)];
+    std::memcpy(buffer, block.vBytes.data() + (address - block.uiStart), size);
+}
+
+void FlashMemory::Write(uint32_t address, const void* buffer, size_t size) {
+    Block& block = m_vBlocks[BlockHolding(address, size)];
+    std::memcpy(block.vBytes.data() + (address - block.uiStart), buffer, size);
+}
+
+}  // namespace sim

@@ -1,0 +1,195 @@
+#include "sim/SimulatedDevice.h"
+
+#include <unicorn/unicorn.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "boundary/TextFormat.h"
+
+namespace sim {
+namespace {
+
+constexpr uint32_t kControllerSize = 0x1000;
+constexpr std::array<char, 8> kStateMagic = {'T', 'V', 'S', 'I', 'M', 'F', 'L', '1'};
+
+void MapRegions(Cpu& cpu, const std::vector<MemoryRegion>& regions, uint32_t access) {
+    for (const MemoryRegion& run : Cpu::PageRuns(regions)) {
+        cpu.Map(run.uiStart, run.uiLength, access);
+    }
+}
+
+bool Overlaps(uint32_t start, uint64_t length, uint32_t address, size_t size) {
+    return uint64_t{address} < uint64_t{start} + length && uint64_t{start} < uint64_t{address} + size;
+}
+
+void PutUnit(std::vector<uint8_t>& bytes, size_t offset, uint32_t value, uint32_t width, bool bigEndian) {
+    for (uint32_t i = 0; i < width; ++i) {
+        bytes[offset + i] = static_cast<uint8_t>(value >> (bigEndian ? 8 * (width - 1 - i) : 8 * i));
+    }
+}
+
+uint32_t GetUnit(const uint8_t* bytes, bool bigEndian) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        value |= uint32_t{bytes[i]} << (bigEndian ? 8 * (3 - i) : 8 * i);
+    }
+    return value;
+}
+
+void WriteNumber(std::ofstream& file, uint32_t value) {
+    std::array<uint8_t, 4> bytes;
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+    file.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+uint32_t ReadNumber(std::ifstream& file) {
+    std::array<uint8_t, 4> bytes{};
+    file.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    return GetUnit(bytes.data(), false);
+}
+
+}  // namespace
+
+SimulatedDevice::SimulatedDevice(ChipDescription chip)
+    : m_chip(std::move(chip)),
+      m_layout(m_chip.vFlash),
+      m_flash(m_layout.AllCells()),
+      m_cpu(m_chip.core, m_chip.bBigEndian),
+      m_controller(m_layout, m_flash, m_faults, m_chip.bBigEndian) {
+    MapRegions(m_cpu, m_chip.vRam, kAccessRead | kAccessWrite | kAccessExecute);
+    MapRegions(m_cpu, m_chip.vRegisters, kAccessRead | kAccessWrite);
+    m_flash.MapInto(m_cpu);
+    m_cpu.MapDevice(m_chip.uiFlashController, kControllerSize, m_controller);
+    SetRegistersToReset();
+}
+
+bool SimulatedDevice::InController(uint32_t address, size_t size) const {
+    return Overlaps(m_chip.uiFlashController, kControllerSize, address, size);
+}
+
+uint32_t SimulatedDevice::ControllerOffset(uint32_t address, size_t size) const {
+    const uint32_t offset = address - m_chip.uiFlashController;
+    if (address < m_chip.uiFlashController || offset % 4 != 0 || size % 4 != 0 ||
+        offset + size > kControllerSize) {
+        throw std::runtime_error(FormatText(
+            "flash controller registers at 0x%08X take aligned 32-bit accesses", m_chip.uiFlashController));
+    }
+    return offset;
+}
+
+void SimulatedDevice::ReadMemory(uint32_t address, void* buffer, size_t size) {
+    if (!InController(address, size)) {
+        m_cpu.Read(address, buffer, size);
+        return;
+    }
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    for (uint32_t offset = ControllerOffset(address, size), end = offset + static_cast<uint32_t>(size);
+         offset < end; offset += 4, bytes += 4) {
+        std::vector<uint8_t> unit(4);
+        PutUnit(unit, 0, m_controller.ReadRegister(offset), 4, BigEndian());
+        std::memcpy(bytes, unit.data(), 4);
+    }
+}
+
+void SimulatedDevice::WriteMemory(uint32_t address, const void* buffer, size_t size) {
+    for (const MemoryRegion& cells : m_layout.AllCells()) {
+        if (Overlaps(cells.uiStart, cells.uiLength, address, size)) {
+            throw std::runtime_error(
+                FormatText("flash at 0x%08X can only be changed through the flash controller", address));
+        }
+    }
+    if (!InController(address, size)) {
+        m_cpu.Write(address, buffer, size);
+        return;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    for (uint32_t offset = ControllerOffset(address, size), end = offset + static_cast<uint32_t>(size);
+         offset < end; offset += 4, bytes += 4) {
+        m_controller.WriteRegister(offset, GetUnit(bytes, BigEndian()));
+    }
+}
+
+void SimulatedDevice::Reset() {
+    for (int id = UC_ARM_REG_R0; id <= UC_ARM_REG_R12; ++id) {
+        m_cpu.WriteRegister(id, 0);
+    }
+    m_cpu.WriteRegister(UC_ARM_REG_SP, 0);
+    m_cpu.WriteRegister(UC_ARM_REG_LR, 0);
+    m_cpu.SetProgramCounter(0);
+    m_controller.Reset();
+    SetRegistersToReset();
+}
+
+void SimulatedDevice::SetRegistersToReset() {
+    for (const MemoryRegion& page : m_chip.vRegisters) {
+        m_cpu.Write(page.uiStart, std::vector<uint8_t>(page.uiLength, 0).data(), page.uiLength);
+    }
+    for (const FixedWord& word : m_chip.vWords) {
+        std::vector<uint8_t> bytes(word.uiWidth);
+        PutUnit(bytes, 0, word.uiValue, word.uiWidth, BigEndian());
+        m_cpu.Write(word.uiAddress, bytes.data(), bytes.size());
+    }
+    for (const FixedText& text : m_chip.vTexts) {
+        m_cpu.Write(text.uiAddress, text.sText.c_str(), text.sText.size() + 1);
+    }
+}
+
+void SimulatedDevice::OverwriteFlash(uint32_t address, const void* data, size_t size) {
+    m_flash.Write(address, data, size);
+}
+
+void SimulatedDevice::EraseAllFlash() {
+    for (const MemoryRegion& cells : m_layout.AllCells()) {
+        m_flash.Write(cells.uiStart, std::vector<uint8_t>(cells.uiLength, 0xFF).data(), cells.uiLength);
+    }
+}
+
+void SimulatedDevice::SaveState(const std::string& path) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    const std::vector<MemoryRegion> cells = m_layout.AllCells();
+    file.write(kStateMagic.data(), kStateMagic.size());
+    WriteNumber(file, static_cast<uint32_t>(cells.size()));
+    for (const MemoryRegion& range : cells) {
+        std::vector<uint8_t> bytes(range.uiLength);
+        m_flash.Read(range.uiStart, bytes.data(), bytes.size());
+        WriteNumber(file, range.uiStart);
+        WriteNumber(file, range.uiLength);
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    if (!file.flush()) {
+        throw std::runtime_error("cannot write the state file " + path);
+    }
+}
+
+void SimulatedDevice::LoadState(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::array<char, 8> magic{};
+    file.read(magic.data(), magic.size());
+    if (!file || magic != kStateMagic) {
+        throw std::runtime_error("not a flash state file: " + path);
+    }
+    const std::vector<MemoryRegion> cells = m_layout.AllCells();
+    std::vector<std::vector<uint8_t>> contents;
+    bool fits = ReadNumber(file) == cells.size();
+    for (size_t i = 0; fits && i < cells.size(); ++i) {
+        fits = ReadNumber(file) == cells[i].uiStart && ReadNumber(file) == cells[i].uiLength;
+        contents.emplace_back(cells[i].uiLength);
+        file.read(reinterpret_cast<char*>(contents.back().data()), cells[i].uiLength);
+        fits = fits && file.good();
+    }
+    if (!fits) {
+        throw std::runtime_error("the state file " + path + " does not fit the flash of chip " +
+                                 m_chip.sName);
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+        m_flash.Write(cells[i].uiStart, contents[i].data(), contents[i].size());
+    }
+}
+
+}  // namespace sim

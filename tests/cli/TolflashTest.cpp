@@ -1,0 +1,200 @@
+// tolflash driven as a user drives it: the built binary, the built plug-in and the simulated chips. Each test
+// works in a fresh directory with its own state files, so no test sees another's flash.
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <nlohmann/json.hpp>
+
+#include "TempDirectory.h"
+#include "ToolRunner.h"
+
+namespace {
+
+using cli_test::ReadWholeFile;
+using cli_test::RunTolflash;
+using cli_test::ToolRun;
+
+const std::string kExamples = TOLVARIC_EXAMPLE_IMAGES;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class TolflashTest : public ::testing::Test {
+  protected:
+    // Runs tolflash in the test's directory with its state file.
+    ToolRun Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--state", State()});
+        return RunTolflash(arguments, m_directory.Path());
+    }
+    std::string State() const { return m_directory.Path() + "chip.state"; }
+    std::string Path(const std::string& name) const { return m_directory.Path() + name; }
+    void ProgramEveryFormatAndReadBack(const std::string& chip);
+
+    test_support::TempDirectory m_directory;
+};
+
+// Programs the example in each format into the chip, then reads and verifies it in later runs.
+void TolflashTest::ProgramEveryFormatAndReadBack(const std::string& chip) {
+    const std::string expected = ReadWholeFile(kExamples + "blinky.bin");
+    ASSERT_EQ(expected.size(), 240u);
+    const std::vector<std::vector<std::string>> images = {{kExamples + "blinky.elf"},
+                                                          {kExamples + "blinky.hex"},
+                                                          {kExamples + "blinky.srec"},
+                                                          {kExamples + "blinky.bin", "--base", "0"}};
+    for (const std::vector<std::string>& image : images) {
+        const std::string name = chip + " " + image[0];
+        std::vector<std::string> program = {"program", "--chip", chip, "--fresh"};
+        program.insert(program.end(), image.begin(), image.end());
+        const ToolRun programmed = Run(program);
+        ASSERT_EQ(programmed.exitCode, 0) << name << "\n" << programmed.sOut << programmed.sErr;
+        EXPECT_TRUE(Contains(programmed.sOut, "programmed 240 bytes in")) << name << programmed.sOut;
+        EXPECT_TRUE(Contains(programmed.sOut, "erased 1 sector, ")) << name << programmed.sOut;
+        EXPECT_TRUE(Contains(programmed.sOut, ", verified\n")) << name << programmed.sOut;
+
+        const ToolRun read = Run({"read", "--chip", chip, "0x0", "240", Path("back.bin")});
+        ASSERT_EQ(read.exitCode, 0) << name << read.sErr;
+        EXPECT_EQ(ReadWholeFile(Path("back.bin")), expected) << name;
+        std::vector<std::string> verify = {"verify", "--chip", chip};
+        verify.insert(verify.end(), image.begin(), image.end());
+        EXPECT_EQ(Run(verify).exitCode, 0) << name;
+    }
+}
+
+TEST_F(TolflashTest, ProgramsEveryFormatIntoTheR4CoresAndALaterRunSeesTheFlash) {
+    for (const std::string chip : {"tv5701-r4be", "tv5702-r4le"}) {
+        ProgramEveryFormatAndReadBack(chip);
+    }
+}
+
+// Disabled until the configuration tree and the algorithm build agree on the Cortex-M3 library: the tree
+// describes the M3 core as "M3_BigEndian" with library TV57FlashM3BE, while the build makes TV57FlashM3LE.
+TEST_F(TolflashTest, DISABLED_ProgramsEveryFormatIntoTheM3CoreAndALaterRunSeesTheFlash) {
+    ProgramEveryFormatAndReadBack("tv5703-m3le");
+}
+
+TEST_F(TolflashTest, AVerifyFailureHasItsExitCodeAndNamesTheBlock) {
+    const ToolRun run = Run({"verify", "--fresh", kExamples + "blinky.hex"});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_TRUE(Contains(run.sErr, "verifying 0xF0 bytes at 0x00000000: Flash verification failed"))
+        << run.sErr;
+}
+
+TEST_F(TolflashTest, EraseAndBlankCheckWorkOnTheKeptFlash) {
+    ASSERT_EQ(Run({"program", "--fresh", kExamples + "blinky.elf"}).exitCode, 0);
+    const ToolRun notBlank = Run({"blank-check"});
+    EXPECT_EQ(notBlank.exitCode, 4);
+    EXPECT_TRUE(Contains(notBlank.sErr, "Error during Blank Check @ address 0x00000000")) << notBlank.sErr;
+
+    const ToolRun erased = Run({"erase", "--sectors", "0:0-1"});
+    EXPECT_EQ(erased.exitCode, 0) << erased.sErr;
+    EXPECT_TRUE(Contains(erased.sOut, "erased 2 sectors in")) << erased.sOut;
+    EXPECT_EQ(Run({"blank-check"}).exitCode, 0);
+}
+
+TEST_F(TolflashTest, JsonResultsParseForSuccessAndFailure) {
+    const ToolRun success = Run({"program", "--fresh", "--json", kExamples + "blinky.srec"});
+    ASSERT_EQ(success.exitCode, 0) << success.sErr;
+    const nlohmann::json result = nlohmann::json::parse(success.sOut);
+    EXPECT_EQ(result.at("command"), "program");
+    EXPECT_EQ(result.at("ok"), true);
+    EXPECT_EQ(result.at("bytes"), 240);
+    EXPECT_EQ(result.at("erasedSectors"), 1);
+    EXPECT_EQ(result.at("verified"), true);
+    EXPECT_GT(result.at("hostCalls").get<int>(), 0);
+
+    const ToolRun failure = Run({"program", "--json", "--chip", "no-such-chip", kExamples + "blinky.srec"});
+    EXPECT_EQ(failure.exitCode, 3);
+    EXPECT_EQ(failure.sErr, "");
+    const nlohmann::json failed = nlohmann::json::parse(failure.sOut);
+    EXPECT_EQ(failed.at("ok"), false);
+    EXPECT_EQ(failed.at("exitCode"), 3);
+    EXPECT_TRUE(Contains(failed.at("error").get<std::string>(), "unknown chip 'no-such-chip'"));
+}
+
+TEST_F(TolflashTest, ProgressIsABarOnATerminalAndPlainLinesInAPipe) {
+    const ToolRun terminal = cli_test::RunTolflashOnTerminal(
+        {"erase", "--sectors", "7:*", "--state", State()}, m_directory.Path());
+    EXPECT_EQ(terminal.exitCode, 0) << terminal.sOut;
+    EXPECT_TRUE(Contains(terminal.sOut, "\rErasing Flash        [")) << terminal.sOut;
+    EXPECT_TRUE(Contains(terminal.sOut, "[########################] 100%  done in")) << terminal.sOut;
+    EXPECT_TRUE(Contains(terminal.sOut, "erased 16 sectors in")) << terminal.sOut;
+
+    const ToolRun pipe = Run({"erase", "--sectors", "7:*"});
+    EXPECT_FALSE(Contains(pipe.sOut, "\r")) << pipe.sOut;
+    EXPECT_TRUE(Contains(pipe.sOut, "Erasing Flash ...\n  Erasing Bank 7, Sector 0 (")) << pipe.sOut;
+    EXPECT_TRUE(Contains(pipe.sOut, "Erasing Flash: done in")) << pipe.sOut;
+
+    const ToolRun quiet = Run({"erase", "--sectors", "7:*", "--quiet"});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.sOut, "");
+}
+
+TEST_F(TolflashTest, BadInputIsRefusedByNameAndNothingReachesTheTarget) {
+    m_directory.WriteFile("overlap.hex", ":0400000001020304F2\n:0400020009090909D6\n:00000001FF\n");
+    m_directory.WriteFile("broken.hex", ":0400000001020304\n");
+    const std::string hex = kExamples + "blinky.hex";
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"program", kExamples + "blinky.bin", "--base", "0x10000000"},
+         3,
+         "blinky.bin: data at 0x10000000 lies outside flash"},
+        {{"program", kExamples + "blinky.bin", "--base", "0x002FFF80"},
+         3,
+         "data at 0x00300000 lies outside flash"},
+        {{"program", Path("overlap.hex")}, 3, "overlap.hex: data at 0x00000002 overlaps"},
+        {{"program", Path("broken.hex")}, 3, "broken.hex: 1: "},
+        {{"program", Path("missing.elf")}, 3, "missing.elf: no such image file"},
+        {{"program", hex, "--chip", "tv9999"}, 3, "unknown chip 'tv9999'; the shipped chips are tv5701-r4be"},
+        {{"program", hex, "--chip", "unknown-device"},
+         3,
+         "describes no device that matches the target unknown-device"},
+        {{"program", hex, "--plugin", Path("nothing.so")}, 3, "nothing.so: cannot load the plug-in"},
+        {{"program", hex, "--tree", m_directory.Path()},
+         3,
+         "configuration tree not found: " + m_directory.Path()},
+        {{"program", kExamples + "blinky.bin"}, 2, "blinky.bin: a raw binary image needs --base ADDRESS"},
+        {{"program", hex, "--verify-setting", "sometimes"},
+         2,
+         "--verify-setting: expected one of fast, full, none"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("--fresh");
+        const ToolRun run = Run(arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.message << "\n" << run.sErr;
+        EXPECT_TRUE(Contains(run.sErr, "tolflash: error: ")) << run.sErr;
+        EXPECT_TRUE(Contains(run.sErr, c.message)) << run.sErr;
+        EXPECT_FALSE(boost::filesystem::exists(State())) << c.message << ": the state file was written";
+    }
+}
+
+TEST_F(TolflashTest, UsageErrorsAndHelp) {
+    EXPECT_EQ(Run({"program"}).exitCode, 2);
+    EXPECT_EQ(Run({"program", "image.hex", "--no-such-option"}).exitCode, 2);
+    EXPECT_EQ(Run({"flash-it"}).exitCode, 2);
+    const ToolRun help = RunTolflash({"verify", "--help"}, m_directory.Path());
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(Contains(help.sOut, "--verify-setting")) << help.sOut;
+}
+
+TEST_F(TolflashTest, TheProjectOptionsFileAndTheCommandLineSetTheFlashOptions) {
+    m_directory.WriteFile("tolflash.toml", "verify-setting = \"none\"\nchip = \"tv5702-r4le\"\n");
+    const ToolRun unverified = Run({"program", "--fresh", kExamples + "blinky.hex"});
+    ASSERT_EQ(unverified.exitCode, 0) << unverified.sErr;
+    EXPECT_TRUE(Contains(unverified.sOut, "not verified")) << unverified.sOut;
+
+    const ToolRun verified = Run({"program", "--fresh", "--verify-setting", "full", "--trace",
+                                  Path("trace.log"), kExamples + "blinky.hex"});
+    ASSERT_EQ(verified.exitCode, 0) << verified.sErr;
+    EXPECT_TRUE(Contains(verified.sOut, ", verified")) << verified.sOut;
+    const std::string trace = ReadWholeFile(Path("trace.log"));
+    EXPECT_TRUE(Contains(trace, "Configuration XML file to use: TV57_R4LE.xml")) << trace.substr(0, 500);
+    EXPECT_TRUE(Contains(trace, "FlashTolvaric::Verify(")) << trace.substr(0, 500);
+}
+
+}  // namespace

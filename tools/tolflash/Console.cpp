@@ -1,0 +1,218 @@
+#include "Console.h"
+
+#include <algorithm>
+
+#include "boundary/TextFormat.h"
+
+namespace tolflash {
+namespace {
+
+constexpr int kBarWidth = 24;
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+
+double Seconds(std::chrono::steady_clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+std::string DurationText(double seconds) {
+    const auto whole = static_cast<long>(seconds + 0.5);
+    return whole >= 60 ? FormatText("%ld:%02ld", whole / 60, whole % 60) : FormatText("%lds", whole);
+}
+
+}  // namespace
+
+ConsoleMode ChooseConsoleMode(bool quiet, bool json, bool outputIsTerminal) {
+    if (json) {
+        return ConsoleMode::kJson;
+    }
+    if (quiet) {
+        return ConsoleMode::kQuiet;
+    }
+    return outputIsTerminal ? ConsoleMode::kTerminal : ConsoleMode::kPlain;
+}
+
+std::string ByteText(uint64_t bytes) {
+    if (bytes < 1024) {
+        return FormatText("%llu B", static_cast<unsigned long long>(bytes));
+    }
+    if (bytes < 1024 * 1024) {
+        return FormatText("%.1f KiB", static_cast<double>(bytes) / 1024);
+    }
+    return FormatText("%.1f MiB", static_cast<double>(bytes) / (1024 * 1024));
+}
+
+Console::Console(ConsoleMode mode, std::ostream& out, std::ostream& err)
+    : m_mode(mode), m_out(out), m_err(err) {}
+
+void Console::BeginPhase(const std::string& title, uint64_t totalBytes) {
+    Begin(title, totalBytes);
+}
+
+void Console::AdvancePhase(uint64_t doneBytes) {
+    if (m_vPhases.empty()) {
+        return;
+    }
+    const Phase& phase = m_vPhases.back();
+    const uint64_t total = std::max<uint64_t>(phase.ullTotal, 1);
+    Update(static_cast<uint32_t>(std::min<uint64_t>(doneBytes, total) * 100 / total), doneBytes, phase.sText);
+}
+
+void Console::EndPhase() {
+    End();
+}
+
+void Console::Line(const std::string& text) {
+    if (!Talkative()) {
+        return;
+    }
+    ClearBar();
+    m_out << text << '\n' << std::flush;
+    Draw(true);
+}
+
+void Console::Error(const std::string& text) {
+    if (m_mode == ConsoleMode::kJson) {
+        return;
+    }
+    ClearBar();
+    m_out << std::flush;
+    m_err << "tolflash: error: " << text << '\n' << std::flush;
+}
+
+void Console::OnMessage(const std::string& text) {
+    m_vMessages.push_back(text);
+    Line(text);
+}
+
+void Console::OnReportedError(const std::string& text) {
+    m_vReportedErrors.push_back(text);
+    if (m_mode == ConsoleMode::kJson) {
+        return;
+    }
+    ClearBar();
+    m_out << std::flush;
+    m_err << "plug-in error: " << text << '\n' << std::flush;
+    Draw(true);
+}
+
+void Console::OnBeginProgress(const std::string& title) {
+    Begin(title, 0);
+}
+
+void Console::OnUpdateProgress(uint32_t percent, const std::string& text) {
+    Update(std::min<uint32_t>(percent, 100), 0, text);
+}
+
+void Console::OnEndProgress() {
+    End();
+}
+
+void Console::Begin(const std::string& title, uint64_t totalBytes) {
+    Phase phase;
+    phase.sTitle = title;
+    phase.ullTotal = totalBytes;
+    phase.start = Clock::now();
+    ClearBar();
+    m_vPhases.push_back(phase);
+    if (m_mode == ConsoleMode::kPlain) {
+        m_out << title << (totalBytes != 0 ? " (" + ByteText(totalBytes) + ")" : "") << " ...\n"
+              << std::flush;
+    }
+    Draw(true);
+}
+
+void Console::Update(uint32_t percent, uint64_t doneBytes, const std::string& text) {
+    if (m_vPhases.empty()) {
+        return;
+    }
+    Phase& phase = m_vPhases.back();
+    const bool newText = text != phase.sText;
+    phase.uiPercent = percent;
+    phase.ullDone = doneBytes;
+    phase.sText = text;
+    if (m_mode == ConsoleMode::kPlain) {
+        if (newText && !text.empty()) {
+            m_out << "  " << text << FormatText(" (%u%%)", percent) << '\n' << std::flush;
+        }
+        ReportPlainProgress(phase);
+    }
+    Draw(false);
+}
+
+void Console::End() {
+    if (m_vPhases.empty()) {
+        return;
+    }
+    const Phase phase = m_vPhases.back();
+    if (m_mode == ConsoleMode::kTerminal) {
+        m_out << '\r' << BarLine(phase, true) << "\x1b[K\n" << std::flush;
+        m_bBarShown = false;
+    } else if (m_mode == ConsoleMode::kPlain) {
+        m_out << phase.sTitle << ": done in " << FormatText("%.2f s", Seconds(Clock::now() - phase.start))
+              << '\n'
+              << std::flush;
+    }
+    m_vPhases.pop_back();
+    Draw(true);
+}
+
+void Console::ReportPlainProgress(Phase& phase) {
+    if (phase.ullTotal == 0) {
+        return;
+    }
+    const uint32_t quarter = phase.uiPercent / 25;
+    if (quarter > phase.uiLastReported && quarter < 4) {
+        phase.uiLastReported = quarter;
+        m_out << FormatText("  %u%% (%s of %s)", quarter * 25, ByteText(phase.ullDone).c_str(),
+                            ByteText(phase.ullTotal).c_str())
+              << '\n'
+              << std::flush;
+    }
+}
+
+void Console::Draw(bool force) {
+    if (m_mode != ConsoleMode::kTerminal || m_vPhases.empty()) {
+        return;
+    }
+    Phase& phase = m_vPhases.back();
+    const Clock::time_point now = Clock::now();
+    if (!force && m_bBarShown && now - phase.lastDrawn < kRedrawInterval) {
+        return;
+    }
+    phase.lastDrawn = now;
+    m_out << '\r' << BarLine(phase, false) << "\x1b[K" << std::flush;
+    m_bBarShown = true;
+}
+
+void Console::ClearBar() {
+    if (m_bBarShown) {
+        m_out << "\r\x1b[K";
+        m_bBarShown = false;
+    }
+}
+
+std::string Console::BarLine(const Phase& phase, bool finished) const {
+    const uint32_t percent = finished ? 100 : phase.uiPercent;
+    const int filled = static_cast<int>(percent * kBarWidth / 100);
+    std::string line =
+        FormatText("%-20s [%s%s] %3u%%", phase.sTitle.c_str(), std::string(filled, '#').c_str(),
+                   std::string(kBarWidth - filled, '-').c_str(), percent);
+    const double elapsed = Seconds(Clock::now() - phase.start);
+    if (phase.ullTotal != 0) {
+        const uint64_t done = finished ? phase.ullTotal : phase.ullDone;
+        line += "  " + ByteText(done) + "/" + ByteText(phase.ullTotal);
+        if (elapsed > 0) {
+            line += FormatText("  %.1f KB/s", static_cast<double>(done) / 1000 / elapsed);
+        }
+    } else if (!phase.sText.empty() && !finished) {
+        line += "  " + phase.sText;
+    }
+    if (finished) {
+        line += FormatText("  done in %.2f s", elapsed);
+    } else if (percent > 0 && percent < 100) {
+        line += "  ETA " + DurationText(elapsed * (100 - percent) / percent);
+    }
+    return line;
+}
+
+}  // namespace tolflash

@@ -1,0 +1,81 @@
+// What the user sees: a progress bar per phase on a terminal (percent, bytes, rate, ETA), plain lines when
+// the output is not a terminal, nothing but errors with --quiet, and with --json nothing at all until the
+// closing JSON result. Phases come from the plug-in's progress indications and from the host's own count of
+// bytes written; they may nest (an erase inside a program load), and the innermost one is shown.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ObservingHost.h"
+
+namespace tolflash {
+
+enum class ConsoleMode { kTerminal, kPlain, kQuiet, kJson };
+
+class Console : public HostObserver {
+  public:
+    Console(ConsoleMode mode, std::ostream& out, std::ostream& err);
+    virtual ~Console() = default;
+
+    ConsoleMode Mode() const { return m_mode; }
+
+    // A phase counted in bytes by the host itself.
+    void BeginPhase(const std::string& title, uint64_t totalBytes);
+    void AdvancePhase(uint64_t doneBytes);
+    void EndPhase();
+
+    void Line(const std::string& text);   // a result line (info, summary)
+    void Error(const std::string& text);  // the failure that ends the run
+
+    // Everything the plug-in said, for the JSON result.
+    const std::vector<std::string>& Messages() const { return m_vMessages; }
+    const std::vector<std::string>& ReportedErrors() const { return m_vReportedErrors; }
+
+    void OnMessage(const std::string& text) override;
+    void OnReportedError(const std::string& text) override;
+    void OnBeginProgress(const std::string& title) override;
+    void OnUpdateProgress(uint32_t percent, const std::string& text) override;
+    void OnEndProgress() override;
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    struct Phase {
+        std::string sTitle;
+        uint64_t ullTotal = 0;  // 0: counted in percent only
+        uint64_t ullDone = 0;
+        uint32_t uiPercent = 0;
+        std::string sText;
+        Clock::time_point start;
+        Clock::time_point lastDrawn;
+        uint32_t uiLastReported = 0;  // plain mode: the last quarter reported
+    };
+
+    void Begin(const std::string& title, uint64_t totalBytes);
+    void Update(uint32_t percent, uint64_t doneBytes, const std::string& text);
+    void End();
+    void Draw(bool force);
+    void ReportPlainProgress(Phase& phase);
+    void ClearBar();
+    std::string BarLine(const Phase& phase, bool finished) const;
+    bool Talkative() const { return m_mode == ConsoleMode::kTerminal || m_mode == ConsoleMode::kPlain; }
+
+    ConsoleMode m_mode;
+    std::ostream& m_out;
+    std::ostream& m_err;
+    std::vector<Phase> m_vPhases;
+    bool m_bBarShown = false;
+    std::vector<std::string> m_vMessages;
+    std::vector<std::string> m_vReportedErrors;
+};
+
+// Terminal when `out` is a terminal, plain otherwise; quiet and JSON when asked.
+ConsoleMode ChooseConsoleMode(bool quiet, bool json, bool outputIsTerminal);
+
+// "1.5 MiB", "512 B"
+std::string ByteText(uint64_t bytes);
+
+}  // namespace tolflash

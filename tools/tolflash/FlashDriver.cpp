@@ -1,0 +1,103 @@
+#include "FlashDriver.h"
+
+#include "ToolError.h"
+#include "boundary/TextFormat.h"
+
+namespace tolflash {
+namespace {
+
+// Flash areas and the gaps between them are at least this large and aligned to it, so probing each block at
+// this step finds any gap inside it.
+constexpr uint32_t kFlashProbeStep = 0x1000;
+
+ToolError PluginFailure(const std::string& context, const char* error) {
+    return ToolError(ClassifyPluginError(error), context + ": " + error);
+}
+
+}  // namespace
+
+ExitCode ClassifyPluginError(const std::string& text) {
+    for (const char* verification :
+         {"Flash verification failed", "Error during Blank Check", "difference exceeds limit"}) {
+        if (text.find(verification) != std::string::npos) {
+            return ExitCode::kVerificationFailed;
+        }
+    }
+    return ExitCode::kTargetError;
+}
+
+void FlashDriver::Connect(const std::string& targetName) {
+    bool available = false;
+    const char* operations = nullptr;
+    if (const char* error = m_device.FlashAvailable(&available, &operations)) {
+        throw ToolError(ExitCode::kTargetError, std::string("FlashAvailable failed: ") + error);
+    }
+    if (!available) {
+        throw InputError("the configuration tree describes no device that matches the target " + targetName);
+    }
+}
+
+bool FlashDriver::IsFlashAddress(uint32_t address) {
+    bool result = false;
+    if (const char* error = m_device.IsFlashAddress(address, &result)) {
+        throw PluginFailure(FormatText("IsFlashAddress(0x%08X)", address), error);
+    }
+    return result;
+}
+
+void FlashDriver::CheckInFlash(const ImageBlock& block, const std::string& source) {
+    const uint64_t last = block.End() - 1;
+    for (uint64_t address = block.uiAddress; address <= last;
+         address = (address / kFlashProbeStep + 1) * kFlashProbeStep) {
+        if (!IsFlashAddress(static_cast<uint32_t>(address))) {
+            throw InputError(FormatText("%s: data at 0x%08X lies outside flash", source.c_str(),
+                                        static_cast<uint32_t>(address)));
+        }
+    }
+    if (!IsFlashAddress(static_cast<uint32_t>(last))) {
+        throw InputError(
+            FormatText("%s: data at 0x%08X lies outside flash", source.c_str(), static_cast<uint32_t>(last)));
+    }
+}
+
+std::vector<ImageBlock> FlashDriver::FlashBlocks(const Image& image, uint32_t blockSize) {
+    std::vector<ImageBlock> blocks = image.Pieces(blockSize);
+    for (const ImageBlock& block : blocks) {
+        CheckInFlash(block, image.Source());
+    }
+    return blocks;
+}
+
+void FlashDriver::Load(const std::vector<ImageBlock>& blocks, bool verifyOnly) {
+    const std::string verb = verifyOnly ? "verifying" : "programming";
+    uint64_t total = 0;
+    for (const ImageBlock& block : blocks) {
+        total += block.vBytes.size();
+    }
+    m_console.BeginPhase(verifyOnly ? "Verifying" : "Programming", total);
+    uint64_t done = 0;
+    for (const ImageBlock& block : blocks) {
+        const auto count = static_cast<uint32_t>(block.vBytes.size());
+        if (const char* error = m_device.WriteData(block.vBytes.data(), block.uiAddress, count, 0)) {
+            const ToolError failure = PluginFailure(
+                FormatText("%s 0x%X bytes at 0x%08X", verb.c_str(), count, block.uiAddress), error);
+            m_device.NotifyEvent(kLoadFinishedEvent);
+            m_console.EndPhase();
+            throw failure;
+        }
+        done += count;
+        m_console.AdvancePhase(done);
+    }
+    m_console.EndPhase();
+    if (const char* error = m_device.NotifyEvent(kLoadFinishedEvent)) {
+        throw PluginFailure("NotifyEvent", error);
+    }
+}
+
+void FlashDriver::Perform(const std::string& operation) {
+    if (const char* error = m_device.PerformOperation(operation.c_str())) {
+        throw PluginFailure(operation, error);
+    }
+}
+
+}  // namespace tolflash

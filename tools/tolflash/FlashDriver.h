@@ -1,0 +1,52 @@
+// The host's side of the plug-in's operations, as a debugger drives them: the availability query, a program
+// load as WriteData per block in address order with NotifyEvent at its end (a verify is the same load with
+// FlashProgramVerifyOnly on), and the named operations through PerformOperation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Console.h"
+#include "Image.h"
+#include "ToolError.h"
+#include "tolvaric/IFlashDevice2.h"
+
+namespace tolflash {
+
+// The event that ends a program load; every code but 4 also ends the load's erase state.
+constexpr uint32_t kLoadFinishedEvent = 1;
+
+class FlashDriver {
+  public:
+    FlashDriver(IFlashDevice2& device, Console& console) : m_device(device), m_console(console) {}
+
+    // FlashAvailable; throws a target error with the plug-in's text, or an input error naming `targetName`
+    // when the configuration describes no such device.
+    void Connect(const std::string& targetName);
+
+    // The image cut into blocks of at most `blockSize` bytes in address order, each checked to lie in flash
+    // (an input error naming the image and the address otherwise), so that nothing is written of an image
+    // that does not fit.
+    std::vector<ImageBlock> FlashBlocks(const Image& image, uint32_t blockSize);
+
+    // Writes the blocks and ends the load. `verifyOnly` names the phase and the failure (the plug-in learns
+    // it from its property). A failed write still ends the load, then throws: a verification failure for the
+    // plug-in's verification and blank-check texts, a target error for any other.
+    void Load(const std::vector<ImageBlock>& blocks, bool verifyOnly);
+
+    // PerformOperation; throws like Load.
+    void Perform(const std::string& operation);
+
+  private:
+    void CheckInFlash(const ImageBlock& block, const std::string& source);
+    bool IsFlashAddress(uint32_t address);
+
+    IFlashDevice2& m_device;
+    Console& m_console;
+};
+
+// The exit code for a text the plug-in returned: verification, blank-check and profile comparison failures
+// are verification failures, everything else a target error.
+ExitCode ClassifyPluginError(const std::string& text);
+
+}  // namespace tolflash

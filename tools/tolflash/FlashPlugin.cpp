@@ -1,0 +1,23 @@
+#include "FlashPlugin.h"
+
+#include "ToolError.h"
+
+namespace tolflash {
+
+FlashPlugin::FlashPlugin(const std::string& path, const std::string& targetName,
+                         const std::string& cpuIsaName, IFlashHost& host)
+    : m_library(path) {
+    using Factory = decltype(&CreateFlashDevice2);
+    const auto create = reinterpret_cast<Factory>(m_library.Symbol("CreateFlashDevice2"));
+    if (const char* error = create(targetName.c_str(), cpuIsaName.c_str(), "", &host, &m_pDevice)) {
+        throw ToolError(ExitCode::kTargetError, path + ": the plug-in cannot create a device: " + error);
+    }
+}
+
+FlashPlugin::~FlashPlugin() {
+    if (m_pDevice != nullptr) {
+        m_pDevice->Release();
+    }
+}
+
+}  // namespace tolflash

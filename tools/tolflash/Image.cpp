@@ -1,0 +1,81 @@
+#include "Image.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "ToolError.h"
+#include "boundary/TextFormat.h"
+
+namespace tolflash {
+
+Image::Image(std::string source) : m_sSource(std::move(source)) {}
+
+void Image::Add(uint64_t address, const uint8_t* data, size_t count) {
+    if (count == 0) {
+        return;
+    }
+    const uint64_t end = address + count;
+    if (end > uint64_t{1} << 32) {
+        throw InputError(FormatText("%s: data at 0x%llX lies beyond the 32-bit address space",
+                                    m_sSource.c_str(), static_cast<unsigned long long>(address)));
+    }
+    const auto start = static_cast<uint32_t>(address);
+    auto next = m_blocks.lower_bound(start);
+    if (next != m_blocks.end() && next->first < end) {
+        throw InputError(FormatText("%s: data at 0x%08X overlaps other data of the image at 0x%08X",
+                                    m_sSource.c_str(), start, next->first));
+    }
+    if (next != m_blocks.begin()) {
+        auto previous = std::prev(next);
+        const uint64_t previousEnd = uint64_t{previous->first} + previous->second.size();
+        if (previousEnd > start) {
+            throw InputError(FormatText("%s: data at 0x%08X overlaps other data of the image at 0x%08X",
+                                        m_sSource.c_str(), start, previous->first));
+        }
+        if (previousEnd == start) {
+            previous->second.insert(previous->second.end(), data, data + count);
+            return;
+        }
+    }
+    m_blocks.emplace(start, std::vector<uint8_t>(data, data + count));
+}
+
+uint64_t Image::ByteCount() const {
+    uint64_t total = 0;
+    for (const auto& [address, bytes] : m_blocks) {
+        total += bytes.size();
+    }
+    return total;
+}
+
+std::vector<ImageBlock> Image::Blocks() const {
+    std::vector<ImageBlock> blocks;
+    for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
+        // Blocks added out of order may meet their successor only now.
+        if (!blocks.empty() && blocks.back().End() == it->first) {
+            blocks.back().vBytes.insert(blocks.back().vBytes.end(), it->second.begin(), it->second.end());
+        } else {
+            blocks.push_back({it->first, it->second});
+        }
+    }
+    return blocks;
+}
+
+std::vector<ImageBlock> Image::Pieces(uint32_t maxBytes) const {
+    std::vector<ImageBlock> pieces;
+    for (const ImageBlock& block : Blocks()) {
+        uint64_t address = block.uiAddress;
+        while (address < block.End()) {
+            const uint64_t boundary = (address / maxBytes + 1) * maxBytes;
+            const uint64_t end = std::min(boundary, block.End());
+            const auto first = block.vBytes.begin() + static_cast<std::ptrdiff_t>(address - block.uiAddress);
+            pieces.push_back(
+                {static_cast<uint32_t>(address),
+                 std::vector<uint8_t>(first, first + static_cast<std::ptrdiff_t>(end - address))});
+            address = end;
+        }
+    }
+    return pieces;
+}
+
+}  // namespace tolflash

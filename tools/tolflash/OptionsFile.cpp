@@ -1,0 +1,116 @@
+#include "OptionsFile.h"
+
+#include <toml++/toml.h>
+#include <fstream>
+#include <sstream>
+
+#include "ToolError.h"
+
+namespace tolflash {
+namespace {
+
+ToolError KeyError(const std::string& path, const toml::key& key, const std::string& what) {
+    std::ostringstream text;
+    text << path << ':' << key.source().begin.line << ": " << what;
+    return UsageError(text.str());
+}
+
+// The text of a scalar: strings as they are, booleans as "1"/"0", numbers in decimal.
+std::optional<std::string> ScalarText(const toml::node& node) {
+    if (const auto* text = node.as_string()) {
+        return text->get();
+    }
+    if (const auto* flag = node.as_boolean()) {
+        return flag->get() ? "1" : "0";
+    }
+    if (const auto* integer = node.as_integer()) {
+        return std::to_string(integer->get());
+    }
+    if (const auto* real = node.as_floating_point()) {
+        std::ostringstream text;
+        text << real->get();
+        return text.str();
+    }
+    return std::nullopt;
+}
+
+std::string ListText(const std::string& path, const toml::key& key, const toml::node& node) {
+    const toml::array* items = node.as_array();
+    if (items == nullptr) {
+        const std::optional<std::string> text = ScalarText(node);
+        if (!text) {
+            throw KeyError(path, key, "'" + std::string(key.str()) + "' takes a text or a list of texts");
+        }
+        return *text;
+    }
+    std::string joined;
+    for (const toml::node& item : *items) {
+        const std::optional<std::string> text = ScalarText(item);
+        if (!text) {
+            throw KeyError(path, key, "'" + std::string(key.str()) + "' takes a list of texts");
+        }
+        joined += (joined.empty() ? "" : ",") + *text;
+    }
+    return joined;
+}
+
+std::string SettingText(const std::string& path, const toml::key& key, const toml::node& node,
+                        const SettingSpec& spec) {
+    if (spec.kind == SettingKind::kList) {
+        return ListText(path, key, node);
+    }
+    if (spec.kind == SettingKind::kFlag && !node.is_boolean()) {
+        throw KeyError(path, key, "'" + std::string(key.str()) + "' takes true or false");
+    }
+    const std::optional<std::string> text = ScalarText(node);
+    if (!text) {
+        throw KeyError(path, key, "'" + std::string(key.str()) + "' takes a single value");
+    }
+    return *text;
+}
+
+void ReadProperties(const std::string& path, const toml::key& key, const toml::node& node,
+                    SettingValues& settings) {
+    const toml::table* table = node.as_table();
+    if (table == nullptr) {
+        throw KeyError(path, key, "'properties' must be a table of Name = value");
+    }
+    for (const auto& [name, value] : *table) {
+        const std::optional<std::string> text = ScalarText(value);
+        if (!text) {
+            throw KeyError(path, name, "property '" + std::string(name.str()) + "' takes a single value");
+        }
+        settings.properties[std::string(name.str())] = *text;
+    }
+}
+
+}  // namespace
+
+SettingValues ReadOptionsFile(const std::string& path) {
+    if (!std::ifstream(path)) {
+        throw UsageError(path + ": cannot open the options file");
+    }
+    toml::table root;
+    try {
+        root = toml::parse_file(path);
+    } catch (const toml::parse_error& error) {
+        std::ostringstream text;
+        text << path << ':' << error.source().begin.line << ": " << error.description();
+        throw UsageError(text.str());
+    }
+    SettingValues settings;
+    for (const auto& [key, node] : root) {
+        if (key.str() == "properties") {
+            ReadProperties(path, key, node, settings);
+            continue;
+        }
+        const SettingSpec* spec = FindSetting(std::string(key.str()));
+        if (spec == nullptr) {
+            throw KeyError(path, key, "unknown option '" + std::string(key.str()) + "'");
+        }
+        settings.values[spec->pName] = SettingText(path, key, node, *spec);
+    }
+    return settings;
+}
+
+}  // namespace tolflash

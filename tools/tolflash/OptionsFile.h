@@ -1,0 +1,22 @@
+// The options file (TOML) that keeps a project's settings. Its keys are the long option names of the command
+// line; a [properties] table sets host properties by name, as --set does. For example:
+//
+//     chip = "tv5702-r4le"
+//     verify-setting = "full"
+//     crystal = 16.0
+//     range = ["0x0-0x7FFF", "0x20000-0x3FFFF"]
+//     [properties]
+//     FlashProfileHCLK = 80
+#pragma once
+
+#include <string>
+
+#include "Settings.h"
+
+namespace tolflash {
+
+// Throws a usage error naming the file (and the line) for a file that does not parse, an unknown key or a
+// value of the wrong kind.
+SettingValues ReadOptionsFile(const std::string& path);
+
+}  // namespace tolflash

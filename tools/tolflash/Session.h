@@ -1,0 +1,51 @@
+// One run's connection to the target: the XML platform, the optional trace file, the simulated target with
+// the observing host in front of it, and the plug-in with its device, made in this order and undone in the
+// reverse order (the device is released before the target goes away).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Console.h"
+#include "DeviceDescription.h"
+#include "FlashDriver.h"
+#include "FlashPlugin.h"
+#include "HostProperties.h"
+#include "ObservingHost.h"
+#include "Settings.h"
+#include "Target.h"
+#include "TraceFile.h"
+#include "XmlPlatform.h"
+
+namespace tolflash {
+
+class Session {
+  public:
+    // Opens the target named by the settings (chip, state, fresh, tree, trace); throws an input error for a
+    // missing configuration tree, an unknown chip or an unusable state or trace file.
+    Session(const SettingValues& settings, Console& console);
+
+    Target& GetTarget() { return *m_pTarget; }
+    ObservingHost& Host() { return *m_pHost; }
+    const std::string& TreeDirectory() const { return m_sTreeDirectory; }
+
+    // The description the configuration tree gives of the target, read before any property is set.
+    DeviceDescription Describe();
+    void SetProperties(const PropertyMap& properties);
+    // Loads the plug-in (the settings' plugin, else the built one), creates the device and asks whether it
+    // is available.
+    FlashDriver& Connect();
+
+  private:
+    SettingValues m_settings;
+    std::string m_sTreeDirectory;
+    XmlPlatform m_xmlPlatform;
+    std::unique_ptr<TraceFile> m_pTrace;
+    std::unique_ptr<Target> m_pTarget;
+    std::unique_ptr<ObservingHost> m_pHost;
+    std::unique_ptr<FlashPlugin> m_pPlugin;
+    std::unique_ptr<FlashDriver> m_pDriver;
+    Console& m_console;
+};
+
+}  // namespace tolflash

@@ -1,0 +1,35 @@
+// Where simulated chips keep their flash between runs: the user's state directory (XDG on Linux, the local
+// application data folder on Windows).
+#include <cstdlib>
+#include <string>
+
+#include "Target.h"
+#include "boundary/Platform.h"
+
+namespace tolflash {
+namespace {
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string UserStateDirectory() {
+#if defined(_WIN32)
+    return DirectoryPiece(Environment("LOCALAPPDATA"));
+#else
+    const std::string state = Environment("XDG_STATE_HOME");
+    if (!state.empty()) {
+        return DirectoryPiece(state);
+    }
+    return DirectoryPiece(Environment("HOME")) + DirectoryPiece(".local") + DirectoryPiece("state");
+#endif
+}
+
+}  // namespace
+
+std::string DefaultStateFile(const std::string& chipName) {
+    return UserStateDirectory() + DirectoryPiece("tolflash") + chipName + ".state";
+}
+
+}  // namespace tolflash

@@ -1,0 +1,39 @@
+// The target tolflash works on: a host (IFlashHost) in front of a device, its host property table, and the
+// names that the plug-in's factory is given. The simulated chip is the one kind of target today; a hardware
+// probe would be another implementation of this interface.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tolvaric/IFlashHost.h"
+
+namespace tolflash {
+
+class Target {
+  public:
+    virtual ~Target() = default;
+
+    virtual IFlashHost& Host() = 0;
+    virtual void SetProperty(const std::string& name, const std::string& value) = 0;
+    // The target name handed to the plug-in's factory (never empty) and the CPU's instruction set name.
+    virtual std::string Name() const = 0;
+    virtual std::string CpuIsaName() const = 0;
+    // Keeps the flash contents for a later run, as a board keeps them.
+    virtual void KeepFlashContents() = 0;
+};
+
+struct SimulatedTargetRequest {
+    std::string sChip;           // a shipped chip's name, or the path of a chip file (.toml)
+    std::string sStateFile;      // empty: the chip's file in the user's state directory
+    bool bFresh = false;         // start with erased flash instead of the state file's contents
+    std::string sTreeDirectory;  // reported from GetInstallDirectory; ends in a separator
+};
+
+// Throws an input error for an unknown chip, an unreadable chip file or a state file that cannot be used.
+std::unique_ptr<Target> OpenSimulatedTarget(const SimulatedTargetRequest& request);
+
+// The default state file of a chip: <user state directory>/tolflash/<chip>.state.
+std::string DefaultStateFile(const std::string& chipName);
+
+}  // namespace tolflash
