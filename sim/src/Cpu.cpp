@@ -61,14 +61,17 @@ uint32_t Permissions(uint32_t access) {
 
 }  // namespace
 
+// Both core classes run on the Cortex-R5 model: the R4 class in ARM state, the M3 in Thumb state. The M3's
+// programs are Thumb-2 code of the subset that the R5 also executes; the M-class model of Unicorn 2.0.1 would
+// not do, as it ignores UC_MODE_ARMBE8 (its loads stay little-endian), while the R5 model honours it in Thumb
+// state as well.
 Cpu::Cpu(CoreType core, bool bigEndian) : m_bBigEndian(bigEndian), m_bThumb(core == CoreType::kCortexM3) {
-    int mode = m_bThumb ? UC_MODE_THUMB | UC_MODE_MCLASS : UC_MODE_ARM;
+    int mode = m_bThumb ? UC_MODE_THUMB : UC_MODE_ARM;
     if (bigEndian) {
         mode |= UC_MODE_ARMBE8;
     }
     Check(uc_open(UC_ARCH_ARM, static_cast<uc_mode>(mode), &m_pEngine), "cannot create the CPU");
-    // The R4 class runs on the Cortex-R5 model; Unicorn 2.0.1 ignores the M-class choice (it runs an M33).
-    uc_ctl_set_cpu_model(m_pEngine, m_bThumb ? UC_CPU_ARM_CORTEX_M3 : UC_CPU_ARM_CORTEX_R5);
+    uc_ctl_set_cpu_model(m_pEngine, UC_CPU_ARM_CORTEX_R5);
     uc_ctl_exits_enable(m_pEngine);
     uc_hook hook;
     Check(uc_hook_add(m_pEngine, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::CountInstruction), this,

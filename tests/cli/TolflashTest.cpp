@@ -61,16 +61,10 @@ void TolflashTest::ProgramEveryFormatAndReadBack(const std::string& chip) {
     }
 }
 
-TEST_F(TolflashTest, ProgramsEveryFormatIntoTheR4CoresAndALaterRunSeesTheFlash) {
-    for (const std::string chip : {"tv5701-r4be", "tv5702-r4le"}) {
+TEST_F(TolflashTest, ProgramsEveryFormatIntoEveryCoreAndALaterRunSeesTheFlash) {
+    for (const std::string chip : {"tv5701-r4be", "tv5702-r4le", "tv5703-m3be"}) {
         ProgramEveryFormatAndReadBack(chip);
     }
-}
-
-// Disabled until the configuration tree and the algorithm build agree on the Cortex-M3 library: the tree
-// describes the M3 core as "M3_BigEndian" with library TV57FlashM3BE, while the build makes TV57FlashM3LE.
-TEST_F(TolflashTest, DISABLED_ProgramsEveryFormatIntoTheM3CoreAndALaterRunSeesTheFlash) {
-    ProgramEveryFormatAndReadBack("tv5703-m3le");
 }
 
 TEST_F(TolflashTest, AVerifyFailureHasItsExitCodeAndNamesTheBlock) {

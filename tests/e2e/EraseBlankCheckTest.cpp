@@ -51,7 +51,6 @@ TEST_P(EraseBlankCheckTest, EraseOfAFailingSectorNamesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, EraseBlankCheckTest, ::testing::ValuesIn(kChipCases), ChipCaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_M3, EraseBlankCheckTest, ::testing::ValuesIn(kM3Cases), ChipCaseName);
 
 }  // namespace
 }  // namespace e2e

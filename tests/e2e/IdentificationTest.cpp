@@ -28,7 +28,6 @@ TEST_P(IdentificationTest, FlashAvailableFindsTheDeviceAndItsFlash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, IdentificationTest, ::testing::ValuesIn(kChipCases), ChipCaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_M3, IdentificationTest, ::testing::ValuesIn(kM3Cases), ChipCaseName);
 
 TEST(UnknownChipTest, NoDescriptionMatchesSoFlashIsUnavailable) {
     PluginSession session("unknown-device", "XR4ISA");

@@ -53,7 +53,6 @@ TEST_P(ProfilingTest, ReportShowsTheMeasuredSectorsAndTheComparisonPasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, ProfilingTest, ::testing::ValuesIn(kChipCases), ChipCaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_M3, ProfilingTest, ::testing::ValuesIn(kM3Cases), ChipCaseName);
 
 }  // namespace
 }  // namespace e2e

@@ -65,10 +65,6 @@ INSTANTIATE_TEST_SUITE_P(ChipsAndVerifySettings, ProgramLoadTest,
                          ::testing::Combine(::testing::ValuesIn(kChipCases),
                                             ::testing::Values("Verify", "Fast Verify", "None")),
                          VerifyCaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_M3, ProgramLoadTest,
-                         ::testing::Combine(::testing::ValuesIn(kM3Cases),
-                                            ::testing::Values("Verify", "Fast Verify", "None")),
-                         VerifyCaseName);
 
 using VerifyOnlyTest = ProgramLoadTest;
 
@@ -98,10 +94,6 @@ INSTANTIATE_TEST_SUITE_P(ChipsAndVerifySettings, VerifyOnlyTest,
                          ::testing::Combine(::testing::ValuesIn(kChipCases),
                                             ::testing::Values("Verify", "Fast Verify")),
                          VerifyCaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_M3, VerifyOnlyTest,
-                         ::testing::Combine(::testing::ValuesIn(kM3Cases),
-                                            ::testing::Values("Verify", "Fast Verify")),
-                         VerifyCaseName);
 
 using ProgrammingFailureTest = PluginTest;
 
@@ -116,7 +108,6 @@ TEST_P(ProgrammingFailureTest, StuckBitReachesTheCallerAndLeavesNoBreakpoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, ProgrammingFailureTest, ::testing::ValuesIn(kChipCases), ChipCaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_M3, ProgrammingFailureTest, ::testing::ValuesIn(kM3Cases), ChipCaseName);
 
 }  // namespace
 }  // namespace e2e

@@ -144,7 +144,7 @@ TEST_P(AlgorithmTest, BlankCheckReportsTheFirstCellThatIsNotErased) {
     ASSERT_EQ(Program(0x00180100, {0x12, 0x34, 0x56, 0x78}), kDone);
     EXPECT_NE(BlankCheck(0x00180000, 0x20000), kDone);
     const uint32_t result = Symbol("_presult");
-    const uint32_t actual = GetParam().library == std::string("TV57FlashR4BE") ? 0x12345678 : 0x78563412;
+    const uint32_t actual = device.BigEndian() ? 0x12345678 : 0x78563412;
     EXPECT_EQ(ReadWord(result), 0x00180100u);
     EXPECT_EQ(ReadWord(result + 4), actual);
     EXPECT_EQ(ReadWord(result + 8), 0xFFFFFFFFu);

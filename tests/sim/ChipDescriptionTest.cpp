@@ -20,7 +20,7 @@ TEST(ChipDescriptionTest, ShippedChipsDescribeTheFamily) {
     const Case cases[] = {
         {"tv5701-r4be", sim::CoreType::kCortexR4, true, 0x802AAD05, 1},
         {"tv5702-r4le", sim::CoreType::kCortexR4, false, 0x802AAD05, 2},
-        {"tv5703-m3le", sim::CoreType::kCortexM3, false, 0x802AAD05, 3},
+        {"tv5703-m3be", sim::CoreType::kCortexM3, true, 0x802AAD05, 3},
         {"unknown-device", sim::CoreType::kCortexR4, false, 0x802BAD05, 1},
     };
     for (const Case& c : cases) {

@@ -23,7 +23,7 @@ struct CoreCase {
 inline const CoreCase kCoreCases[] = {
     {"tv5701-r4be", "TV57FlashR4BE"},
     {"tv5702-r4le", "TV57FlashR4LE"},
-    {"tv5703-m3le", "TV57FlashM3LE"},
+    {"tv5703-m3be", "TV57FlashM3BE"},
 };
 
 inline std::string CaseName(const ::testing::TestParamInfo<CoreCase>& info) {

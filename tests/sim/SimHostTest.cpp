@@ -58,9 +58,7 @@ TEST_P(SimHostTest, RegistersByIdAndName) {
     EXPECT_NE(host.GetRegisterId("pc", &id), nullptr);
     uint64_t status = 0;
     ASSERT_EQ(host.ReadRegister(528, &status), nullptr);
-    if (GetParam().library != std::string("TV57FlashM3LE")) {
-        EXPECT_EQ((status >> 9) & 1, device.BigEndian() ? 1u : 0u) << "bit 9: big-endian data";
-    }
+    EXPECT_EQ((status >> 9) & 1, device.BigEndian() ? 1u : 0u) << "bit 9: big-endian data";
     ASSERT_EQ(host.WriteRegister(527, 0x08000100), nullptr);
     uint64_t pc = 0;
     ASSERT_EQ(host.ReadRegister(527, &pc), nullptr);

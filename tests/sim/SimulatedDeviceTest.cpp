@@ -39,7 +39,7 @@ TEST(SimulatedDeviceTest, FlashIsWrittenOnlyThroughTheController) {
 }
 
 TEST(SimulatedDeviceTest, ResetRestoresRegistersAndKeepsMemory) {
-    sim::SimulatedDevice device(sim::LoadShippedChip("tv5703-m3le"));
+    sim::SimulatedDevice device(sim::LoadShippedChip("tv5703-m3be"));
     const std::vector<uint8_t> word = {1, 2, 3, 4};
     device.WriteMemory(0xFFFFFF48, word.data(), 4);
     device.WriteMemory(0xFFFFFFF0, word.data(), 4);
@@ -47,7 +47,7 @@ TEST(SimulatedDeviceTest, ResetRestoresRegistersAndKeepsMemory) {
     device.Processor().SetProgramCounter(0x08000010);
     device.Reset();
     EXPECT_EQ(Read(device, 0xFFFFFF48, 4), std::vector<uint8_t>(4, 0));
-    EXPECT_EQ(Read(device, 0xFFFFFFF0, 4), (std::vector<uint8_t>{0x05, 0xAD, 0x2A, 0x80}));
+    EXPECT_EQ(Read(device, 0xFFFFFFF0, 4), (std::vector<uint8_t>{0x80, 0x2A, 0xAD, 0x05}));
     EXPECT_EQ(Read(device, 0x08001000, 4), word);
     EXPECT_EQ(device.Processor().ProgramCounter(), 0u);
 }

@@ -1,5 +1,5 @@
-// The simulated processor: a Unicorn engine in the core's mode (Cortex-R5 model for the R4 class, ARM state,
-// big-endian data as BE8 when asked; M-class Thumb for the M3), its memory map and a run loop that stops at
+// The simulated processor: a Unicorn engine on the Cortex-R5 model in the core's state (ARM for the R4 class,
+// Thumb for the M3), big-endian data as BE8 when asked, its memory map and a run loop that stops at
 // breakpoints within a bounded number of instructions.
 #pragma once
 
