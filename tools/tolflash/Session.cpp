@@ -3,6 +3,7 @@
 #include <boost/filesystem.hpp>
 
 #include "ToolError.h"
+#include "ToolLocations.h"
 #include "boundary/Platform.h"
 
 namespace tolflash {
@@ -28,7 +29,7 @@ std::string CheckedTreeDirectory(const std::string& directory) {
 
 Session::Session(const SettingValues& settings, Console& console)
     : m_settings(settings),
-      m_sTreeDirectory(CheckedTreeDirectory(settings.ValueOr("tree", TOLFLASH_DEFAULT_TREE))),
+      m_sTreeDirectory(CheckedTreeDirectory(settings.ValueOr("tree", DefaultLocations().sTreeDirectory))),
       m_console(console) {
     if (settings.Has("trace")) {
         m_pTrace = std::make_unique<TraceFile>(settings.ValueOr("trace", ""));
@@ -53,7 +54,7 @@ void Session::SetProperties(const PropertyMap& properties) {
 }
 
 FlashDriver& Session::Connect() {
-    m_pPlugin = std::make_unique<FlashPlugin>(m_settings.ValueOr("plugin", TOLFLASH_DEFAULT_PLUGIN),
+    m_pPlugin = std::make_unique<FlashPlugin>(m_settings.ValueOr("plugin", DefaultLocations().sPlugin),
                                               m_pTarget->Name(), m_pTarget->CpuIsaName(), *m_pHost);
     m_pDriver = std::make_unique<FlashDriver>(m_pPlugin->Device(), m_console);
     m_pDriver->Connect(m_pTarget->Name());

@@ -32,8 +32,8 @@ class Session {
     // The description the configuration tree gives of the target, read before any property is set.
     DeviceDescription Describe();
     void SetProperties(const PropertyMap& properties);
-    // Loads the plug-in (the settings' plugin, else the built one), creates the device and asks whether it
-    // is available.
+    // Loads the plug-in (the settings' plugin, else the default one of ToolLocations.h), creates the device
+    // and asks whether it is available.
     FlashDriver& Connect();
 
   private:

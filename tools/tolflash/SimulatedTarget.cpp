@@ -4,6 +4,7 @@
 
 #include "Target.h"
 #include "ToolError.h"
+#include "ToolLocations.h"
 #include "sim/ChipDescription.h"
 #include "sim/SimHost.h"
 #include "sim/SimulatedDevice.h"
@@ -19,7 +20,7 @@ bool IsChipFilePath(const std::string& chip) {
 std::string ShippedChipNames() {
     std::vector<std::string> names;
     boost::system::error_code error;
-    for (boost::filesystem::directory_iterator it(sim::ShippedChipsDirectory(), error), end;
+    for (boost::filesystem::directory_iterator it(DefaultLocations().sChipsDirectory, error), end;
          !error && it != end; it.increment(error)) {
         if (it->path().extension() == ".toml") {
             names.push_back(it->path().stem().string());
@@ -35,7 +36,8 @@ std::string ShippedChipNames() {
 
 sim::ChipDescription LoadChip(const std::string& requested) {
     const std::string chip = requested.empty() ? sim::DefaultChipName() : requested;
-    const std::string path = IsChipFilePath(chip) ? chip : sim::ShippedChipsDirectory() + chip + ".toml";
+    const std::string path =
+        IsChipFilePath(chip) ? chip : DefaultLocations().sChipsDirectory + chip + ".toml";
     if (!boost::filesystem::exists(path)) {
         throw InputError(IsChipFilePath(chip)
                              ? path + ": no such chip file"

@@ -1,0 +1,73 @@
+// The build gives the installed layout as paths relative to the installed executable's directory, written
+// with '/' (TOLFLASH_INSTALLED_PLUGIN_DIR, TOLFLASH_INSTALLED_TREE, TOLFLASH_INSTALLED_CHIPS), and where it
+// put the executable and the plug-in itself (TOLFLASH_BUILT_DIRECTORY, TOLFLASH_BUILT_PLUGIN).
+#include "ToolLocations.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+#include <algorithm>
+#include <boost/filesystem.hpp>
+#include <stdexcept>
+#include <vector>
+
+#include "boundary/Platform.h"
+#include "sim/ChipDescription.h"
+#include "sim/SimHost.h"
+
+namespace tolflash {
+namespace {
+
+// The running executable's own file.
+boost::filesystem::path ExecutablePath() {
+#if defined(_WIN32)
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            throw std::runtime_error("cannot find tolflash's own path (error " +
+                                     std::to_string(GetLastError()) + ")");
+        }
+        if (length < buffer.size()) {
+            return boost::filesystem::path(std::string(buffer.data(), length));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+#else
+    return boost::filesystem::read_symlink("/proc/self/exe");
+#endif
+}
+
+// `base` followed by each piece of `relative` ('/'-separated), ending in a separator.
+std::string Below(const std::string& base, const std::string& relative) {
+    std::string text = base;
+    for (std::string::size_type start = 0; start < relative.size();) {
+        const std::string::size_type end = std::min(relative.find('/', start), relative.size());
+        if (end > start) {
+            text += DirectoryPiece(relative.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return text;
+}
+
+ToolLocations FindLocations() {
+    const boost::filesystem::path directory = ExecutablePath().parent_path();
+    boost::system::error_code error;
+    if (boost::filesystem::equivalent(directory, TOLFLASH_BUILT_DIRECTORY, error)) {
+        return {TOLFLASH_BUILT_PLUGIN, sim::BuiltTreeDirectory(), sim::ShippedChipsDirectory()};
+    }
+    const std::string base = DirectoryPiece(directory.string());
+    return {Below(base, TOLFLASH_INSTALLED_PLUGIN_DIR) + TOLFLASH_PLUGIN_FILE,
+            Below(base, TOLFLASH_INSTALLED_TREE), Below(base, TOLFLASH_INSTALLED_CHIPS)};
+}
+
+}  // namespace
+
+const ToolLocations& DefaultLocations() {
+    static const ToolLocations locations = FindLocations();
+    return locations;
+}
+
+}  // namespace tolflash
