@@ -43,7 +43,7 @@ void SetOptions(sim::SimHost& host) {
         {"FlashProgramVerifyOnly", "0"},
     };
     for (const auto& option : options) {
-        host.SetProperty(option.first, option.second);
+        host.SetOption(option.first, option.second);
     }
 }
 

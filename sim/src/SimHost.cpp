@@ -60,26 +60,8 @@ std::string BuiltTreeDirectory() {
     return TOLVARIC_BUILT_TREE;
 }
 
-uint64_t HostCounters::TotalCalls() const {
-    uint64_t total = 0;
-    for (const auto& entry : calls) {
-        total += entry.second;
-    }
-    return total;
-}
-
-uint64_t HostCounters::Calls(const std::string& operation) const {
-    const auto found = calls.find(operation);
-    return found != calls.end() ? found->second : 0;
-}
-
 SimHost::SimHost(SimulatedDevice& device, std::string installDirectory)
     : m_device(device), m_sInstallDirectory(std::move(installDirectory)) {}
-
-std::optional<std::string> SimHost::Property(const std::string& name) const {
-    const auto found = m_properties.find(name);
-    return found != m_properties.end() ? std::optional<std::string>(found->second) : std::nullopt;
-}
 
 const char* SimHost::Fail(const std::string& text) {
     m_sAnswer = text;
@@ -98,13 +80,12 @@ const char* SimHost::Guarded(Operation&& operation) {
 
 const char* SimHost::GetProperty(const char* name) {
     Count("GetProperty");
-    const auto found = m_properties.find(name);
-    return found != m_properties.end() ? found->second.c_str() : nullptr;
+    return m_properties.Lookup(name);
 }
 
 const char* SimHost::SetProperty(const char* name, const char* value) {
     Count("SetProperty");
-    m_properties[name] = value;
+    m_properties.Set(name, value);
     return nullptr;
 }
 

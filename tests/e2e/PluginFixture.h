@@ -105,11 +105,11 @@ class PluginSession {
             {"FlashTimeoutValue", "20"},
         };
         for (const auto& option : options) {
-            host.SetProperty(option.first, option.second);
+            host.SetOption(option.first, option.second);
         }
         for (const sim::FlashAreaLayout& area : device.Chip().vFlash) {
             for (const sim::FlashSectorLayout& sector : area.vSectors) {
-                host.SetProperty(
+                host.SetOption(
                     "FlashBank" + std::to_string(area.uiBank) + "Sector" + std::to_string(sector.uiNumber),
                     "0");
             }

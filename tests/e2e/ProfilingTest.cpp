@@ -28,7 +28,7 @@ TEST_P(ProfilingTest, ReportShowsTheMeasuredSectorsAndTheComparisonPasses) {
         {"FlashBank7Sector2", "1"},
     };
     for (const auto& option : options) {
-        session.host.SetProperty(option.first, option.second);
+        session.host.SetOption(option.first, option.second);
     }
     const std::vector<uint8_t> programmed(0x100, 0x0F);  // 64 words with 16 programmed bits each
     session.device.OverwriteFlash(0x00008000, programmed.data(), programmed.size());

@@ -38,7 +38,7 @@ class ProgramLoadTest : public ::testing::TestWithParam<VerifyCase> {
     void SetUp() override {
         ASSERT_NE(session.flash, nullptr);
         ASSERT_TRUE(session.Available());
-        session.host.SetProperty("FlashVerifySetting", std::get<1>(GetParam()));
+        session.host.SetOption("FlashVerifySetting", std::get<1>(GetParam()));
     }
 
     PluginSession session;
@@ -75,7 +75,7 @@ TEST_P(VerifyOnlyTest, PassesOnIdenticalFlashAndFailsAfterOneBitFlip) {
     const std::vector<uint8_t> image = Pattern(0x3000, 7);
     ASSERT_EQ(session.Write(0x00040000, image), "");
     ASSERT_EQ(PluginSession::Text(session.flash->NotifyEvent(3)), "");
-    session.host.SetProperty("FlashProgramVerifyOnly", "1");
+    session.host.SetOption("FlashProgramVerifyOnly", "1");
     session.host.ResetCounters();
     EXPECT_EQ(session.Write(0x00040000, image), "");
     EXPECT_EQ(session.host.Counters().Calls("Run"), 3u) << "PLL set-up, then one verification of one chunk";

@@ -103,7 +103,7 @@ TEST_P(SimHostTest, CallbacksAndProperties) {
     EXPECT_EQ(seen, (std::vector<std::string>{"message hello", "error bad", "begin Erasing", "update 50 half",
                                               "end"}));
     EXPECT_EQ(host.GetProperty("FlashVerifySetting"), nullptr);
-    host.SetProperty("FlashVerifySetting", "Fast Verify");
+    host.SetOption("FlashVerifySetting", "Fast Verify");
     EXPECT_STREQ(host.GetProperty("FlashVerifySetting"), "Fast Verify");
     EXPECT_EQ(static_cast<IFlashHost&>(host).SetProperty("FlashTimeoutValue", "600"), nullptr);
     EXPECT_EQ(host.Property("FlashTimeoutValue"), "600");

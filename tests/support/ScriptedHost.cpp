@@ -17,18 +17,14 @@ std::string Hex(uint64_t value, int digits = 8) {
     return text;
 }
 
-std::string Text(const char* text) { return text != nullptr ? text : "<null>"; }
+std::string Text(const char* text) {
+    return text != nullptr ? text : "<null>";
+}
 
 }  // namespace
 
-ScriptedHost::ScriptedHost() { m_registers[kProgramCounter] = 0; }
-
-std::optional<std::string> ScriptedHost::Property(const std::string& name) const {
-    const auto found = m_properties.find(name);
-    if (found == m_properties.end()) {
-        return std::nullopt;
-    }
-    return found->second;
+ScriptedHost::ScriptedHost() {
+    m_registers[kProgramCounter] = 0;
 }
 
 uint64_t ScriptedHost::Register(uint64_t id) const {
@@ -79,9 +75,13 @@ std::vector<uint8_t> ScriptedHost::ReadBytes(uint64_t address, size_t count) con
     return bytes;
 }
 
-void ScriptedHost::WriteWord(uint64_t address, uint32_t value) { SetUnit(address, 4, value); }
+void ScriptedHost::WriteWord(uint64_t address, uint32_t value) {
+    SetUnit(address, 4, value);
+}
 
-uint32_t ScriptedHost::ReadWord(uint64_t address) const { return static_cast<uint32_t>(UnitAt(address, 4)); }
+uint32_t ScriptedHost::ReadWord(uint64_t address) const {
+    return static_cast<uint32_t>(UnitAt(address, 4));
+}
 
 uint64_t ScriptedHost::Symbol(const std::string& name) const {
     const auto program = m_programs.find(m_sLoadedProgram);
@@ -106,7 +106,9 @@ void ScriptedHost::ThrowForeignOn(const std::string& operation, int occurrence) 
     m_faults[{operation, occurrence}] = Fault{FaultKind::kThrowForeign, ""};
 }
 
-void ScriptedHost::FailCallAt(size_t index) { m_failingCalls.insert(index); }
+void ScriptedHost::FailCallAt(size_t index) {
+    m_failingCalls.insert(index);
+}
 
 std::vector<std::string> ScriptedHost::Calls(const std::string& operation) const {
     std::vector<std::string> calls;
@@ -119,14 +121,10 @@ std::vector<std::string> ScriptedHost::Calls(const std::string& operation) const
     return calls;
 }
 
-size_t ScriptedHost::CallCount(const std::string& operation) const {
-    const auto found = m_callCounts.find(operation);
-    return found != m_callCounts.end() ? found->second : 0;
-}
-
 const char* ScriptedHost::Enter(const std::string& operation, const std::string& arguments) {
     const size_t index = m_callIndex++;
-    const int occurrence = static_cast<int>(++m_callCounts[operation]);
+    m_counters.Count(operation);
+    const int occurrence = static_cast<int>(m_counters.Calls(operation));
     if (m_bRecording) {
         m_journal.push_back(operation + "(" + arguments + ")");
     }
@@ -154,20 +152,20 @@ const char* ScriptedHost::GetProperty(const char* name) {
     if (Enter("GetProperty", Text(name)) != nullptr) {
         return nullptr;
     }
-    const auto found = m_properties.find(name);
-    return found != m_properties.end() ? found->second.c_str() : nullptr;
+    return m_properties.Lookup(name);
 }
 
 const char* ScriptedHost::SetProperty(const char* name, const char* value) {
     if (const char* error = Enter("SetProperty", Text(name) + ", " + Text(value))) {
         return error;
     }
-    m_properties[name] = value;
+    m_properties.Set(name, value);
     return nullptr;
 }
 
 const char* ScriptedHost::LoadProgram(const char* file, const char* library, const char* directory) {
-    if (const char* error = Enter("LoadProgram", Text(file) + ", " + Text(library) + ", " + Text(directory))) {
+    if (const char* error =
+            Enter("LoadProgram", Text(file) + ", " + Text(library) + ", " + Text(directory))) {
         return error;
     }
     const auto program = m_programs.find(file);
@@ -195,9 +193,15 @@ const char* ScriptedHost::GetSymbolValue(const char* name, uint64_t* value) {
     return nullptr;
 }
 
-const char* ScriptedHost::Reserved4() { return Enter("Reserved4", ""); }
-const char* ScriptedHost::Reserved6() { return Enter("Reserved6", ""); }
-const char* ScriptedHost::Reserved15() { return Enter("Reserved15", ""); }
+const char* ScriptedHost::Reserved4() {
+    return Enter("Reserved4", "");
+}
+const char* ScriptedHost::Reserved6() {
+    return Enter("Reserved6", "");
+}
+const char* ScriptedHost::Reserved15() {
+    return Enter("Reserved15", "");
+}
 
 const char* ScriptedHost::Run() {
     if (const char* error = Enter("Run", "")) {
@@ -284,15 +288,15 @@ const char* ScriptedHost::ReadMemory(void* buffer, uint64_t count, uint64_t addr
         const uint64_t unit = UnitAt(address + i * width, width);
         std::memcpy(bytes + i * width, &unit, width);
     }
-    m_ullBytesRead += count * width;
+    m_counters.ullBytesRead += count * width;
     return nullptr;
 }
 
 const char* ScriptedHost::WriteMemory(const void* buffer, uint64_t count, uint64_t address, uint16_t page,
                                       uint64_t width) {
-    const std::string arguments = m_bRecording ? AccessText(count, address, page, width) + ": " +
-                                                     UnitsText(buffer, count, width)
-                                               : std::string();
+    const std::string arguments =
+        m_bRecording ? AccessText(count, address, page, width) + ": " + UnitsText(buffer, count, width)
+                     : std::string();
     if (const char* error = Enter("WriteMemory", arguments)) {
         return error;
     }
@@ -302,7 +306,7 @@ const char* ScriptedHost::WriteMemory(const void* buffer, uint64_t count, uint64
         std::memcpy(&unit, bytes + i * width, width);
         SetUnit(address + i * width, width, unit);
     }
-    m_ullBytesWritten += count * width;
+    m_counters.ullBytesWritten += count * width;
     return nullptr;
 }
 
@@ -369,6 +373,8 @@ const char* ScriptedHost::GetInstallDirectory() {
     return m_sInstallDirectory.c_str();
 }
 
-const char* ScriptedHost::Yield(uint32_t value) { return Enter("Yield", std::to_string(value)); }
+const char* ScriptedHost::Yield(uint32_t value) {
+    return Enter("Yield", std::to_string(value));
+}
 
 }  // namespace test_support

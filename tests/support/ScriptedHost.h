@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/PropertyTable.h"
 #include "tolvaric/IFlashHost.h"
 
 namespace test_support {
@@ -27,23 +28,27 @@ struct ScriptedProgram {
 };
 
 class ScriptedHost : public IFlashHost {
-public:
+  public:
     ScriptedHost();
 
-    // --- Set-up ----------------------------------------------------------------------------------------------
-    // Set-up of a property, not journaled (a distinct name, so that two C texts never pick the host call).
-    void SetOption(const std::string& name, const std::string& value) { m_properties[name] = value; }
-    void RemoveProperty(const std::string& name) { m_properties.erase(name); }
-    std::optional<std::string> Property(const std::string& name) const;
+    // --- Set-up
+    // ---------------------------------------------------------------------------------------------- Set-up
+    // of a property, not journaled (a distinct name, so that two C texts never pick the host call).
+    void SetOption(const std::string& name, const std::string& value) { m_properties.Set(name, value); }
+    void RemoveProperty(const std::string& name) { m_properties.Remove(name); }
+    std::optional<std::string> Property(const std::string& name) const { return m_properties.Find(name); }
     void SetInstallDirectory(const std::string& directory) { m_sInstallDirectory = directory; }
-    void AddProgram(const std::string& file, ScriptedProgram program) { m_programs[file] = std::move(program); }
+    void AddProgram(const std::string& file, ScriptedProgram program) {
+        m_programs[file] = std::move(program);
+    }
     void SetRegister(uint64_t id, uint64_t value) { m_registers[id] = value; }
     uint64_t Register(uint64_t id) const;
     void SetBigEndian(bool bigEndian) { m_bBigEndian = bigEndian; }
     void SetFillByte(uint8_t fill) { m_fillByte = fill; }
     void SetRecording(bool recording) { m_bRecording = recording; }
 
-    // --- Target memory, in the target's byte order -----------------------------------------------------------
+    // --- Target memory, in the target's byte order
+    // -----------------------------------------------------------
     void WriteBytes(uint64_t address, const std::vector<uint8_t>& bytes);
     std::vector<uint8_t> ReadBytes(uint64_t address, size_t count) const;
     void WriteWord(uint64_t address, uint32_t value);
@@ -51,8 +56,9 @@ public:
     // Symbol value of the most recently loaded program; throws when it has none of that name.
     uint64_t Symbol(const std::string& name) const;
 
-    // --- Faults ----------------------------------------------------------------------------------------------
-    // The `occurrence`-th call (from 1) of `operation` returns `text` (GetProperty returns null instead).
+    // --- Faults
+    // ---------------------------------------------------------------------------------------------- The
+    // `occurrence`-th call (from 1) of `operation` returns `text` (GetProperty returns null instead).
     void FailOn(const std::string& operation, int occurrence, const std::string& text);
     // The `occurrence`-th call of `operation` throws std::runtime_error(text).
     void ThrowOn(const std::string& operation, int occurrence, const std::string& text);
@@ -61,21 +67,23 @@ public:
     // The call that would become journal entry `index` (from 0) fails with "injected failure".
     void FailCallAt(size_t index);
 
-    // --- What happened ---------------------------------------------------------------------------------------
+    // --- What happened
+    // ---------------------------------------------------------------------------------------
     const std::vector<std::string>& Journal() const { return m_journal; }
     // Journal entries of one operation, in order.
     std::vector<std::string> Calls(const std::string& operation) const;
     void ClearJournal() { m_journal.clear(); }
-    size_t CallCount(const std::string& operation) const;
-    uint64_t BytesWritten() const { return m_ullBytesWritten; }
-    uint64_t BytesRead() const { return m_ullBytesRead; }
+    size_t CallCount(const std::string& operation) const { return m_counters.Calls(operation); }
+    uint64_t BytesWritten() const { return m_counters.ullBytesWritten; }
+    uint64_t BytesRead() const { return m_counters.ullBytesRead; }
     const std::vector<std::string>& Messages() const { return m_messages; }
     const std::vector<std::string>& ReportedErrors() const { return m_reportedErrors; }
     const std::set<uint64_t>& Breakpoints() const { return m_breakpoints; }
     int OpenProgress() const { return m_iOpenProgress; }
     const std::string& LoadedProgram() const { return m_sLoadedProgram; }
 
-    // --- IFlashHost ------------------------------------------------------------------------------------------
+    // --- IFlashHost
+    // ------------------------------------------------------------------------------------------
     const char* GetProperty(const char* name) override;
     const char* SetProperty(const char* name, const char* value) override;
     const char* LoadProgram(const char* file, const char* library, const char* directory) override;
@@ -104,7 +112,7 @@ public:
 
     std::vector<std::string> resetModes;  // modes of every Reset call, in order
 
-private:
+  private:
     enum class FaultKind { kErrorText, kThrowStd, kThrowForeign };
     struct Fault {
         FaultKind kind;
@@ -118,7 +126,7 @@ private:
     uint64_t UnitAt(uint64_t address, uint64_t width) const;
     void SetUnit(uint64_t address, uint64_t width, uint64_t value);
 
-    std::map<std::string, std::string> m_properties;
+    hostkit::PropertyTable m_properties;
     std::map<std::string, ScriptedProgram> m_programs;
     std::map<uint64_t, uint64_t> m_registers;
     std::map<uint64_t, std::vector<uint8_t>> m_memory;  // 4 KB blocks by block address
@@ -132,14 +140,12 @@ private:
 
     std::vector<std::string> m_journal;
     size_t m_callIndex = 0;
-    std::map<std::string, size_t> m_callCounts;
+    hostkit::CallCounters m_counters;
     std::map<std::pair<std::string, int>, Fault> m_faults;
     std::set<size_t> m_failingCalls;
     std::string m_sErrorText;  // keeps the returned error text alive
     std::vector<std::string> m_messages;
     std::vector<std::string> m_reportedErrors;
-    uint64_t m_ullBytesWritten = 0;
-    uint64_t m_ullBytesRead = 0;
 };
 
 }  // namespace test_support

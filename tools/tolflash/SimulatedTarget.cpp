@@ -71,7 +71,7 @@ class SimulatedTarget : public Target {
 
     IFlashHost& Host() override { return m_host; }
     void SetProperty(const std::string& name, const std::string& value) override {
-        m_host.SetProperty(name, value);
+        m_host.SetOption(name, value);
     }
     std::string Name() const override { return m_device.Chip().sName; }
     std::string CpuIsaName() const override {

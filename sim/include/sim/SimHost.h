@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "hostkit/PropertyTable.h"
 #include "sim/SimulatedDevice.h"
 #include "tolvaric/IFlashHost.h"
 
@@ -28,14 +29,8 @@ constexpr uint64_t kDefaultInstructionBudget = 200'000'000;
 // The configuration tree assembled by the build (its directory, ending in a separator).
 std::string BuiltTreeDirectory();
 
-struct HostCounters {
-    std::map<std::string, uint64_t> calls;  // IFlashHost calls by operation name
-    uint64_t ullBytesWritten = 0;           // memory bytes written by WriteMemory
-    uint64_t ullBytesRead = 0;              // memory bytes read by ReadMemory
-    uint64_t ullInstructions = 0;           // target instructions executed by Run
-
-    uint64_t TotalCalls() const;
-    uint64_t Calls(const std::string& operation) const;
+struct HostCounters : hostkit::CallCounters {
+    uint64_t ullInstructions = 0;  // target instructions executed by Run
 };
 
 class SimHost : public IFlashHost {
@@ -44,9 +39,10 @@ class SimHost : public IFlashHost {
 
     // --- Set-up
     // --------------------------------------------------------------------------------------------------
-    void SetProperty(const std::string& name, const std::string& value) { m_properties[name] = value; }
-    void RemoveProperty(const std::string& name) { m_properties.erase(name); }
-    std::optional<std::string> Property(const std::string& name) const;
+    // Set-up of a property (a distinct name, so that two C texts never pick the host call).
+    void SetOption(const std::string& name, const std::string& value) { m_properties.Set(name, value); }
+    void RemoveProperty(const std::string& name) { m_properties.Remove(name); }
+    std::optional<std::string> Property(const std::string& name) const { return m_properties.Find(name); }
     void SetInstructionBudget(uint64_t budget) { m_ullBudget = budget; }
 
     std::function<void(const std::string&)> onMessage;  // DisplayMessage
@@ -95,7 +91,7 @@ class SimHost : public IFlashHost {
     const char* Yield(uint32_t value) override;
 
   private:
-    void Count(const char* operation) { ++m_counters.calls[operation]; }
+    void Count(const char* operation) { m_counters.Count(operation); }
     // Keeps `text` as the answer of the current call and returns it.
     const char* Fail(const std::string& text);
     // Runs `operation`, turning an exception into the returned error text.
@@ -106,7 +102,7 @@ class SimHost : public IFlashHost {
 
     SimulatedDevice& m_device;
     std::string m_sInstallDirectory;
-    std::map<std::string, std::string> m_properties;
+    hostkit::PropertyTable m_properties;
     std::map<std::string, uint64_t> m_symbols;
     std::set<uint64_t> m_breakpoints;
     std::map<uint64_t, uint64_t> m_hostRegisters;
