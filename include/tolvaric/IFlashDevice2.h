@@ -1,5 +1,5 @@
-// The interface a debugger host receives from the plug-in's factory. The slot order is the ABI: never reorder,
-// insert or overload operations, and never add a virtual destructor (Release destroys the object).
+// The interface a debugger host receives from the plug-in's factory. The slot order is the ABI: never
+// reorder, insert or overload operations, and never add a virtual destructor (Release destroys the object).
 #pragma once
 
 #include <cstdint>
@@ -17,21 +17,21 @@
 #endif
 
 class IFlashDevice2 {
-public:
+  public:
     // Every operation returns null on success, else an error text that stays valid until the next failing
     // operation on the same object or its release. Out-parameters are written only on success.
-    virtual const char* FlashAvailable(bool* available, const char** operations) = 0;              // 0
-    virtual const char* IsFlashAddress(uint64_t address, bool* result) = 0;                         // 1
-    virtual const char* IsFlashRange(uint64_t address, uint32_t length, bool* result) = 0;          // 2
-    virtual const char* SelectTargetDataType(const char* dataType) = 0;                             // 3
+    virtual const char* FlashAvailable(bool* available, const char** operations) = 0;       // 0
+    virtual const char* IsFlashAddress(uint64_t address, bool* result) = 0;                 // 1
+    virtual const char* IsFlashRange(uint64_t address, uint32_t length, bool* result) = 0;  // 2
+    virtual const char* SelectTargetDataType(const char* dataType) = 0;                     // 3
     virtual const char* WriteData(const unsigned char* data, uint64_t address, uint32_t count,
-                                  uint16_t page) = 0;                                                // 4
-    virtual const char* PerformOperation(const char* operation) = 0;                                // 5
-    virtual const char* NotifyEvent(uint32_t event) = 0;                                            // 6
-    virtual const char* AcceptsAddress(uint64_t address, bool* result) = 0;                         // 7
-    virtual void Release() = 0;                                                                     // 8
+                                  uint16_t page) = 0;                        // 4
+    virtual const char* PerformOperation(const char* operation) = 0;         // 5
+    virtual const char* NotifyEvent(uint32_t event) = 0;                     // 6
+    virtual const char* AcceptsAddress(uint64_t address, bool* result) = 0;  // 7
+    virtual void Release() = 0;                                              // 8
 
-protected:
+  protected:
     ~IFlashDevice2() = default;
 };
 

@@ -9,13 +9,13 @@ namespace Logging {
 
 // Appends every line to one file, opening and closing it per line so that nothing is lost when the host dies.
 class FileLogger : public FormattingLogger {
-public:
+  public:
     explicit FileLogger(std::string path);
 
-protected:
+  protected:
     void Write(int level, const std::string& line) override;
 
-private:
+  private:
     std::string m_sPath;
     std::mutex m_mutex;
 };

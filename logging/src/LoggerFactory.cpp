@@ -32,13 +32,15 @@ ILogger* CurrentLogger() {
 
 // Stands in when Instance() is called while tracing is off: it drops every line.
 class NullLogger : public FormattingLogger {
-protected:
+  protected:
     void Write(int, const std::string&) override {}
 };
 
 }  // namespace
 
-bool LoggerFactory::IsCurrentInstanceEnabled() { return CurrentLogger() != nullptr; }
+bool LoggerFactory::IsCurrentInstanceEnabled() {
+    return CurrentLogger() != nullptr;
+}
 
 ILogger& LoggerFactory::Instance() {
     static NullLogger nullLogger;
@@ -46,6 +48,8 @@ ILogger& LoggerFactory::Instance() {
     return logger != nullptr ? *logger : nullLogger;
 }
 
-void LoggerFactory::SetInstance(ILogger* logger) { InstalledLogger().store(logger); }
+void LoggerFactory::SetInstance(ILogger* logger) {
+    InstalledLogger().store(logger);
+}
 
 }  // namespace Logging

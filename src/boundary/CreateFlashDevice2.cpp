@@ -6,7 +6,8 @@
 
 namespace {
 
-using TolvaricFlashDevice = ExceptionSafeFlashDevice<Detail::DefaultConverter<unsigned int>, FlashTolvaric, unsigned char>;
+using TolvaricFlashDevice =
+    ExceptionSafeFlashDevice<Detail::DefaultConverter<unsigned int>, FlashTolvaric, unsigned char>;
 
 // Error text of the factory, shared by all factory calls of the process.
 std::string& FactoryError() {

@@ -26,7 +26,7 @@ const char* GuardedCall(std::string& lastError, Operation&& operation) {
 
 template <typename Converter, typename Device, typename DataUnit>
 class ExceptionSafeFlashDevice : public virtual IFlashDevice2 {
-public:
+  public:
     ExceptionSafeFlashDevice(IFlashHost* host, const std::string& targetName, const std::string& cpuIsaName,
                              const std::string& reservedText)
         : m_device(host, targetName, cpuIsaName, reservedText) {}
@@ -41,7 +41,8 @@ public:
     }
 
     const char* IsFlashAddress(uint64_t address, bool* result) override {
-        return GuardedCall(lastError, [&] { *result = m_device.IsFlashAddress(Converter::Convert(address)); });
+        return GuardedCall(lastError,
+                           [&] { *result = m_device.IsFlashAddress(Converter::Convert(address)); });
     }
 
     const char* IsFlashRange(uint64_t address, uint32_t length, bool* result) override {
@@ -55,10 +56,11 @@ public:
 
     const char* SelectTargetDataType(const char*) override { return "Unsupported target data type"; }
 
-    const char* WriteData(const unsigned char* data, uint64_t address, uint32_t count, uint16_t page) override {
+    const char* WriteData(const unsigned char* data, uint64_t address, uint32_t count,
+                          uint16_t page) override {
         return GuardedCall(lastError, [&] {
-            m_device.WriteDataToFlash(reinterpret_cast<const DataUnit*>(data), Converter::Convert(address), count,
-                                      page);
+            m_device.WriteDataToFlash(reinterpret_cast<const DataUnit*>(data), Converter::Convert(address),
+                                      count, page);
         });
     }
 
@@ -70,11 +72,13 @@ public:
         return GuardedCall(lastError, [&] { m_device.NotifyEvent(event); });
     }
 
-    const char* AcceptsAddress(uint64_t address, bool* result) override { return IsFlashAddress(address, result); }
+    const char* AcceptsAddress(uint64_t address, bool* result) override {
+        return IsFlashAddress(address, result);
+    }
 
     void Release() override { delete this; }
 
-private:
+  private:
     Device m_device;
     std::string lastError;
 };

@@ -30,24 +30,27 @@ constexpr uint32_t kYieldValue = 50;
 constexpr const char* kNecessarySectorsOnly = "Necessary Sectors Only (for Program Load)";
 
 class FlashTolvaric {
-public:
+  public:
     FlashTolvaric(IFlashHost* host, const std::string& targetName, const std::string& cpuIsaName,
                   const std::string& reservedText);
     ~FlashTolvaric();
     FlashTolvaric(const FlashTolvaric&) = delete;
     FlashTolvaric& operator=(const FlashTolvaric&) = delete;
 
-    // --- Interface operations --------------------------------------------------------------------------------
+    // --- Interface operations
+    // --------------------------------------------------------------------------------
     bool FlashAvailable();
     bool IsFlashAddress(uint32_t address);
     void WriteDataToFlash(const unsigned char* data, uint32_t address, uint32_t length, uint16_t page);
     void PerformOperation(const std::string& operation);
     void NotifyEvent(uint32_t eventCode);
 
-    // --- Target access -----------------------------------------------------------------------------------------
+    // --- Target access
+    // -----------------------------------------------------------------------------------------
     std::string GetStringProperty(const std::string& name);
     bool GetBoolProperty(const std::string& name);
-    // Asks GetProperty first: an absent property gives `absentValue`, a present one is read by GetBoolProperty.
+    // Asks GetProperty first: an absent property gives `absentValue`, a present one is read by
+    // GetBoolProperty.
     bool GetBoolPropertyOr(const std::string& name, bool absentValue);
     bool HasProperty(const std::string& name);
     bool ExtractHexValueOfProperty(const std::string& name, uint32_t& value);
@@ -65,7 +68,8 @@ public:
     void ReadTargetWord(uint32_t address, uint32_t& value, uint32_t log2Width, uint16_t page);
     void WriteTargetWord(uint32_t address, uint32_t value, uint16_t page);
     void ReadTargetMemory(void* buffer, uint64_t count, uint32_t address, uint16_t page, uint64_t width);
-    void WriteTargetMemory(const void* buffer, uint64_t count, uint32_t address, uint16_t page, uint64_t width);
+    void WriteTargetMemory(const void* buffer, uint64_t count, uint32_t address, uint16_t page,
+                           uint64_t width);
 
     uint32_t GetSymbolAddress(const std::string& name);
     void WriteSymbolValue(const std::string& name, uint32_t value);
@@ -84,29 +88,34 @@ public:
     void YieldToHost();
     std::string GetInstallDirectoryText();
 
-    // --- Dispatcher --------------------------------------------------------------------------------------------
+    // --- Dispatcher
+    // --------------------------------------------------------------------------------------------
     void CheckProfilingOptions();
 
-    // --- Configuration -----------------------------------------------------------------------------------------
+    // --- Configuration
+    // -----------------------------------------------------------------------------------------
     void LoadConfiguration();
     std::string CoreTypeLookup(std::string cpuIsaName, bool bigEndian);
     void ParsePartInformation();
-    bool LookUpPLLValues(std::string pllType, std::string pllFrequency, std::string crystal, uint32_t& pllCtl1,
-                         uint32_t& pllCtl2);
+    bool LookUpPLLValues(std::string pllType, std::string pllFrequency, std::string crystal,
+                         uint32_t& pllCtl1, uint32_t& pllCtl2);
     FlashBank& LookUpBankInfo(uint32_t address);
 
-    // --- Algorithm execution -----------------------------------------------------------------------------------
+    // --- Algorithm execution
+    // -----------------------------------------------------------------------------------
     bool IsVerboseMode();
     // One run of an algorithm that takes its parameter block at "_pstatus"; returns the status address.
     uint32_t RunSequence(RunContext& context, const AlgorithmRun& run);
     // Breakpoint at the exit symbol, Run with diagnostics on failure, breakpoint removed.
     void RunToExitBreakpoint(const char* exitSymbol = "_pexit");
-    // Run(); on any failure shows the diagnostics, then calls `afterDiagnostics` (when given) and raises again.
+    // Run(); on any failure shows the diagnostics, then calls `afterDiagnostics` (when given) and raises
+    // again.
     void RunWithDiagnostics(const std::function<void()>& afterDiagnostics = {});
     uint32_t ReadStatusWord(uint32_t statusAddress, uint16_t page);
     void ShowFlashDiagnostics();
 
-    // --- Flash operations --------------------------------------------------------------------------------------
+    // --- Flash operations
+    // --------------------------------------------------------------------------------------
     void InitializeDevice();
     std::string GetCrystalFrequency(double minimum, double maximum);
     void Erase(bool rangeMode);
@@ -114,17 +123,19 @@ public:
     bool IsRangeOptionEnabled();
     bool SectorWithinGivenRanges(uint32_t first, uint32_t last);
     void BlankCheck(bool rangeMode);
-    void BlankCheckByMemoryRange(uint32_t start, uint32_t length, uint32_t controlRegister, uint32_t bankNumber);
+    void BlankCheckByMemoryRange(uint32_t start, uint32_t length, uint32_t controlRegister,
+                                 uint32_t bankNumber);
     void Program(const unsigned char* data, uint32_t address, int32_t length, uint16_t page, bool verifyOnly);
-    void Verify(uint32_t start, uint32_t length, uint32_t clock, uint32_t controlRegister, uint32_t bankNumber,
-                uint32_t bufferAddress, uint16_t page, bool verifyOnly);
-    void FVerify(uint32_t start, uint32_t length, uint32_t clock, uint32_t controlRegister, uint32_t bankNumber,
-                 uint32_t signature, uint16_t page, bool verifyOnly);
+    void Verify(uint32_t start, uint32_t length, uint32_t clock, uint32_t controlRegister,
+                uint32_t bankNumber, uint32_t bufferAddress, uint16_t page, bool verifyOnly);
+    void FVerify(uint32_t start, uint32_t length, uint32_t clock, uint32_t controlRegister,
+                 uint32_t bankNumber, uint32_t signature, uint16_t page, bool verifyOnly);
     uint32_t CalculatePSA(const unsigned char* data, int32_t length) const;
     void WriteDataToFlashInternal(const unsigned char* data, uint32_t address, uint32_t length, uint16_t page,
                                   bool rangeMode, bool verifyOnly);
 
-    // --- Profiling ---------------------------------------------------------------------------------------------
+    // --- Profiling
+    // ---------------------------------------------------------------------------------------------
     std::vector<ProfileRecord> Profile(bool compare);
     std::vector<SectorSelection> BuildSectorSelection();
     std::vector<ProfileRecord> ReadProfileResults(const std::vector<SectorSelection>& selection);
@@ -133,11 +144,13 @@ public:
     std::string FormatProfileReport(const std::vector<ProfileRecord>& results,
                                     const std::vector<SectorSelection>& selection, bool withHeader);
     std::string FormatProfileHeader();
-    void CompareProfiles(const std::vector<ProfileRecord>& baseline, const std::vector<ProfileRecord>& results);
+    void CompareProfiles(const std::vector<ProfileRecord>& baseline,
+                         const std::vector<ProfileRecord>& results);
     // The calendar time that the report header shows as local time; tests set a fixed one.
     std::function<std::time_t()> m_ProfileClock = [] { return std::time(nullptr); };
 
-    // --- Fields, in declaration order --------------------------------------------------------------------------
+    // --- Fields, in declaration order
+    // --------------------------------------------------------------------------
     IFlashHost* m_pHost;
     std::string m_sLibraryDirectory;
     std::string m_sSchemaDirectory;
@@ -178,6 +191,6 @@ public:
     float m_fVtMeanLimit = 24.0f;
     float m_fBccMeanLimit = 3.0f;
 
-private:
+  private:
     bool IsAddressInRanges(uint32_t address, uint32_t offset, bool correction) const;
 };

@@ -1,6 +1,6 @@
 // Guards that undo a change to the target. The destructor undoes it when the code that made it leaves by an
-// exception and never throws (the host's text, or anything the host throws, is dropped); Release() undoes it on
-// the normal path, raises the host's error text and disarms the guard.
+// exception and never throws (the host's text, or anything the host throws, is dropped); Release() undoes it
+// on the normal path, raises the host's error text and disarms the guard.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,10 @@
 
 template <typename Undo>
 class HostGuard {
-public:
+  public:
     HostGuard(IFlashHost* host, Undo undo) : m_pHost(host), m_undo(undo) {}
-    HostGuard(HostGuard&& other) noexcept : m_pHost(std::exchange(other.m_pHost, nullptr)), m_undo(other.m_undo) {}
+    HostGuard(HostGuard&& other) noexcept
+        : m_pHost(std::exchange(other.m_pHost, nullptr)), m_undo(other.m_undo) {}
     HostGuard(const HostGuard&) = delete;
     HostGuard& operator=(const HostGuard&) = delete;
     HostGuard& operator=(HostGuard&&) = delete;
@@ -36,7 +37,7 @@ public:
 
     const Undo& Change() const { return m_undo; }
 
-private:
+  private:
     IFlashHost* m_pHost;
     Undo m_undo;
 };

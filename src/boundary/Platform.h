@@ -10,4 +10,6 @@ constexpr char kPathSeparator = '/';
 #endif
 
 // `piece` followed by the separator, for composing directory texts that end in a separator.
-inline std::string DirectoryPiece(const std::string& piece) { return piece + kPathSeparator; }
+inline std::string DirectoryPiece(const std::string& piece) {
+    return piece + kPathSeparator;
+}

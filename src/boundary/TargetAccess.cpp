@@ -12,9 +12,13 @@ std::string FlashTolvaric::GetStringProperty(const std::string& name) {
     return value;
 }
 
-bool FlashTolvaric::GetBoolProperty(const std::string& name) { return GetStringProperty(name) == "1"; }
+bool FlashTolvaric::GetBoolProperty(const std::string& name) {
+    return GetStringProperty(name) == "1";
+}
 
-bool FlashTolvaric::HasProperty(const std::string& name) { return m_pHost->GetProperty(name.c_str()) != nullptr; }
+bool FlashTolvaric::HasProperty(const std::string& name) {
+    return m_pHost->GetProperty(name.c_str()) != nullptr;
+}
 
 bool FlashTolvaric::GetBoolPropertyOr(const std::string& name, bool absentValue) {
     return HasProperty(name) ? GetBoolProperty(name) : absentValue;
@@ -55,7 +59,9 @@ void FlashTolvaric::SetStringProperty(const std::string& name, const std::string
     ThrowIfHostError(m_pHost->SetProperty(name.c_str(), value.c_str()));
 }
 
-void FlashTolvaric::RunTarget() { ThrowIfHostError(m_pHost->Run()); }
+void FlashTolvaric::RunTarget() {
+    ThrowIfHostError(m_pHost->Run());
+}
 
 BreakpointGuard FlashTolvaric::SetBreakpointGuarded(uint64_t address) {
     ThrowIfHostError(m_pHost->SetBreakpoint(address));
@@ -121,10 +127,18 @@ void WriteSymbol(FlashTolvaric& device, const std::string& name, Value value) {
 
 }  // namespace
 
-void FlashTolvaric::WriteSymbolValue(const std::string& name, uint32_t value) { WriteSymbol(*this, name, value); }
-void FlashTolvaric::WriteSymbolValue(const std::string& name, uint16_t value) { WriteSymbol(*this, name, value); }
-void FlashTolvaric::WriteSymbolValue(const std::string& name, uint8_t value) { WriteSymbol(*this, name, value); }
-void FlashTolvaric::WriteSymbolValue(const std::string& name, uint64_t value) { WriteSymbol(*this, name, value); }
+void FlashTolvaric::WriteSymbolValue(const std::string& name, uint32_t value) {
+    WriteSymbol(*this, name, value);
+}
+void FlashTolvaric::WriteSymbolValue(const std::string& name, uint16_t value) {
+    WriteSymbol(*this, name, value);
+}
+void FlashTolvaric::WriteSymbolValue(const std::string& name, uint8_t value) {
+    WriteSymbol(*this, name, value);
+}
+void FlashTolvaric::WriteSymbolValue(const std::string& name, uint64_t value) {
+    WriteSymbol(*this, name, value);
+}
 
 void FlashTolvaric::CheckApiVersion() {
     if (GetSymbolAddress("ApiVersion") != m_uiLibraryVersion) {
@@ -136,9 +150,13 @@ void FlashTolvaric::LoadAlgorithm(const std::string& file) {
     ThrowIfHostError(m_pHost->LoadProgram(file.c_str(), m_sLibrary.c_str(), m_sLibraryDirectory.c_str()));
 }
 
-void FlashTolvaric::ResetTarget(uint32_t mode) { ThrowIfHostError(m_pHost->Reset(mode)); }
+void FlashTolvaric::ResetTarget(uint32_t mode) {
+    ThrowIfHostError(m_pHost->Reset(mode));
+}
 
-void FlashTolvaric::ShowMessage(const std::string& text) { ThrowIfHostError(m_pHost->DisplayMessage(text.c_str())); }
+void FlashTolvaric::ShowMessage(const std::string& text) {
+    ThrowIfHostError(m_pHost->DisplayMessage(text.c_str()));
+}
 
 void FlashTolvaric::ReportErrorToHost(const std::string& text) {
     ThrowIfHostError(m_pHost->ReportError(text.c_str()));
@@ -153,6 +171,10 @@ void FlashTolvaric::UpdateProgressTo(uint32_t percent, const std::string& text) 
     ThrowIfHostError(m_pHost->UpdateProgress(percent, text.c_str()));
 }
 
-void FlashTolvaric::YieldToHost() { ThrowIfHostError(m_pHost->Yield(kYieldValue)); }
+void FlashTolvaric::YieldToHost() {
+    ThrowIfHostError(m_pHost->Yield(kYieldValue));
+}
 
-std::string FlashTolvaric::GetInstallDirectoryText() { return m_pHost->GetInstallDirectory(); }
+std::string FlashTolvaric::GetInstallDirectoryText() {
+    return m_pHost->GetInstallDirectory();
+}

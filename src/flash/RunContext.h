@@ -7,8 +7,8 @@
 
 // Made afresh by every operation call, dropped at its end.
 struct RunContext {
-    bool bLoaded = false;     // the algorithm was loaded during this call
-    uint32_t uiEntryPc = 0;   // program counter saved right after that load
+    bool bLoaded = false;    // the algorithm was loaded during this call
+    uint32_t uiEntryPc = 0;  // program counter saved right after that load
     uint32_t uiStatusAddress = 0;
 };
 

@@ -2,7 +2,9 @@
 // breakpoint, run with diagnostics on failure, breakpoint removal. Judging the status is left to the caller.
 #include "boundary/FlashTolvaric.h"
 
-bool FlashTolvaric::IsVerboseMode() { return GetBoolProperty("FlashVerboseMode"); }
+bool FlashTolvaric::IsVerboseMode() {
+    return GetBoolProperty("FlashVerboseMode");
+}
 
 namespace {
 

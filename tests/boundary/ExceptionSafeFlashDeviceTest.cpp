@@ -7,10 +7,11 @@
 
 namespace {
 
-using Adapter = ExceptionSafeFlashDevice<Detail::DefaultConverter<unsigned int>, FlashTolvaric, unsigned char>;
+using Adapter =
+    ExceptionSafeFlashDevice<Detail::DefaultConverter<unsigned int>, FlashTolvaric, unsigned char>;
 
 class ExceptionSafeFlashDeviceTest : public ::testing::Test {
-protected:
+  protected:
     ExceptionSafeFlashDeviceTest() { host.WriteWord(0xFFFFFFC4, 10); }
     ~ExceptionSafeFlashDeviceTest() override { device->Release(); }
 
@@ -109,7 +110,7 @@ TEST_F(ExceptionSafeFlashDeviceTest, NotifyEventResetsTheTargetWhenTheMemoryMapW
     EXPECT_EQ(device->NotifyEvent(3), nullptr);
     EXPECT_EQ(host.resetModes, std::vector<std::string>{"1"});
     EXPECT_EQ(host.Calls("ReadMemory"), (std::vector<std::string>{"ReadMemory(0xFFFFFFC4, 1, 0, 4)",
-                                                                   "ReadMemory(0xFFFFFFC4, 1, 0, 4)"}));
+                                                                  "ReadMemory(0xFFFFFFC4, 1, 0, 4)"}));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ using test_support::FailureText;
 namespace {
 
 class FlashTolvaricTest : public DeviceFixture {
-protected:
+  protected:
     FlashTolvaricTest() {
         device->m_ProgramFlash = {true, 0x00000000, 0x002FFFFF, 0x00400000, 0x0045FFFF};
         device->m_DataFlashOtp = {false, 0xF0000000, 0xF0001FFF, 0xF0100000, 0xF0100FFF};
@@ -27,7 +27,7 @@ TEST_F(FlashTolvaricTest, MemoryMapWordFiveMovesFlashUpByTheAliasOffset) {
         bool expected;
     };
     const Case cases[] = {
-        {5, 0x08000000, true},  {5, 0x00000000, false}, {5, 0x082FFFFF, true}, {5, 0x08300000, false},
+        {5, 0x08000000, true},  {5, 0x00000000, false}, {5, 0x082FFFFF, true},   {5, 0x08300000, false},
         {10, 0x00000000, true}, {10, 0x002FFFFF, true}, {10, 0x00300000, false}, {10, 0x08000000, false},
         {5, 0x08400000, true},  {10, 0x0045FFFF, true},
     };

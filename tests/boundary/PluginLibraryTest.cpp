@@ -37,7 +37,8 @@ TEST(PluginLibraryTest, ExportsOnlyTheFactory) {
 }
 
 TEST(PluginLibraryTest, FactoryCreatesAWorkingDevice) {
-    std::unique_ptr<void, int (*)(void*)> library(dlopen(PluginPath().c_str(), RTLD_NOW | RTLD_LOCAL), dlclose);
+    std::unique_ptr<void, int (*)(void*)> library(dlopen(PluginPath().c_str(), RTLD_NOW | RTLD_LOCAL),
+                                                  dlclose);
     ASSERT_NE(library, nullptr) << dlerror();
     using Factory = decltype(&CreateFlashDevice2);
     auto create = reinterpret_cast<Factory>(dlsym(library.get(), "CreateFlashDevice2"));

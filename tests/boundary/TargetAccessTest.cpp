@@ -11,7 +11,7 @@ namespace {
 class TargetAccessTest : public DeviceFixture {};
 
 TEST_F(TargetAccessTest, BoolPropertyIsTrueOnlyForTheTextOne) {
-    const std::pair<const char*, bool> cases[] = {{"1", true}, {"0", false}, {"", false},
+    const std::pair<const char*, bool> cases[] = {{"1", true},     {"0", false},  {"", false},
                                                   {"true", false}, {" 1", false}, {"01", false}};
     for (const auto& [text, expected] : cases) {
         host.SetOption("Flag", text);
@@ -39,7 +39,8 @@ TEST_F(TargetAccessTest, ExtractHexValueParsesByWidth) {
         uint8_t expected8;
     };
     const Case cases[] = {
-        {"1F", 0x1F, 1, 1}, {"0x1f", 0x1F, 0, 0}, {"70000", 0x70000, 4464, 112}, {"", 0, 0, 0}, {"zz", 0, 0, 0},
+        {"1F", 0x1F, 1, 1}, {"0x1f", 0x1F, 0, 0}, {"70000", 0x70000, 4464, 112},
+        {"", 0, 0, 0},      {"zz", 0, 0, 0},
     };
     for (const Case& c : cases) {
         host.SetOption("Value", c.text);
@@ -60,9 +61,9 @@ TEST_F(TargetAccessTest, ExtractHexValueTracesEntryAndExit) {
     host.SetOption("FlashProfilePLL1", "0x2A");
     uint32_t value = 7;
     device->ExtractHexValueOfProperty("FlashProfilePLL1", value);
-    EXPECT_EQ(logger.Lines(),
-              (std::vector<std::string>{"2: FlashTolvaric::ExtractHexValueOfProperty(FlashProfilePLL1, 0x00000007)",
-                                        "3: FlashTolvaric::ExtractHexValueOfProperty() = 1, value = 0x0000002A"}));
+    EXPECT_EQ(logger.Lines(), (std::vector<std::string>{
+                                  "2: FlashTolvaric::ExtractHexValueOfProperty(FlashProfilePLL1, 0x00000007)",
+                                  "3: FlashTolvaric::ExtractHexValueOfProperty() = 1, value = 0x0000002A"}));
 }
 
 TEST_F(TargetAccessTest, ExtractHexValueOfAbsentPropertyRaises) {
@@ -103,7 +104,8 @@ TEST_F(TargetAccessTest, SymbolWritesUsePageOneAndTheValueWidth) {
 TEST_F(TargetAccessTest, ApiVersionIsCheckedAgainstTheConfiguredVersion) {
     device->m_uiLibraryVersion = 0x0300;
     const std::pair<uint64_t, const char*> cases[] = {
-        {0x0300, ""}, {0x0301, "Library version mismatch"},
+        {0x0300, ""},
+        {0x0301, "Library version mismatch"},
         {0x100000300ull, "Tolvaric flash support only supports 32 bit addresses"},
         {0x100000000ull, "Tolvaric flash support only supports 32 bit addresses"}};
     for (const auto& [version, expected] : cases) {

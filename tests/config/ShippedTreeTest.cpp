@@ -211,12 +211,11 @@ TEST_P(ShippedTreeTest, PllSettingsOfThePartAreFoundForTheCrystal) {
     EXPECT_EQ(ctl2, std::string(GetParam().partFrequency) == "160" ? 0x3FC0703Du : 0x3FC0723Du);
 }
 
-INSTANTIATE_TEST_SUITE_P(CoreTypes, ShippedTreeTest,
-                         ::testing::Values(Target{"XR4ISA", 0x200, true, "TV57_R4BE.xml", "TV57FlashR4BE", "160"},
-                                           Target{"XR4ISA", 0, false, "TV57_R4LE.xml", "TV57FlashR4LE", "160"},
-                                           Target{"XM3ISA", 0, true, "TV57_M3BE.xml", "TV57FlashM3BE", "80"}),
-                         [](const ::testing::TestParamInfo<Target>& info) {
-                             return std::string(info.param.library).substr(9);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    CoreTypes, ShippedTreeTest,
+    ::testing::Values(Target{"XR4ISA", 0x200, true, "TV57_R4BE.xml", "TV57FlashR4BE", "160"},
+                      Target{"XR4ISA", 0, false, "TV57_R4LE.xml", "TV57FlashR4LE", "160"},
+                      Target{"XM3ISA", 0, true, "TV57_M3BE.xml", "TV57FlashM3BE", "80"}),
+    [](const ::testing::TestParamInfo<Target>& info) { return std::string(info.param.library).substr(9); });
 
 }  // namespace

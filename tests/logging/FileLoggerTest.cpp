@@ -23,7 +23,8 @@ TEST(FileLoggerTest, TraceVariableAppendsEveryFormattedLineToTheFile) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "earlier line\n[1] Device ID: 0x00000015\n[3] FlashTolvaric::FlashAvailable() = 1\n");
+    EXPECT_EQ(text.str(),
+              "earlier line\n[1] Device ID: 0x00000015\n[3] FlashTolvaric::FlashAvailable() = 1\n");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace test_support {
 
 class CapturingLogger : public Logging::FormattingLogger {
-public:
+  public:
     CapturingLogger() { Logging::LoggerFactory::SetInstance(this); }
     ~CapturingLogger() override { Logging::LoggerFactory::SetInstance(nullptr); }
     CapturingLogger(const CapturingLogger&) = delete;
@@ -18,12 +18,12 @@ public:
     const std::vector<std::string>& Lines() const { return m_lines; }
     bool Contains(const std::string& line) const;
 
-protected:
+  protected:
     void Write(int level, const std::string& line) override {
         m_lines.push_back(std::to_string(level) + ": " + line);
     }
 
-private:
+  private:
     std::vector<std::string> m_lines;
 };
 

@@ -12,8 +12,9 @@
 namespace test_support {
 
 class DeviceFixture : public ::testing::Test {
-protected:
-    explicit DeviceFixture(const std::string& targetName = "TestTarget", const std::string& cpuIsaName = "XR4ISA")
+  protected:
+    explicit DeviceFixture(const std::string& targetName = "TestTarget",
+                           const std::string& cpuIsaName = "XR4ISA")
         : device(std::make_unique<FlashTolvaric>(&host, targetName, cpuIsaName, "reserved")) {}
 
     ScriptedHost host;

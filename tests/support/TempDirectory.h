@@ -6,7 +6,7 @@
 namespace test_support {
 
 class TempDirectory {
-public:
+  public:
     TempDirectory();
     ~TempDirectory();
     TempDirectory(const TempDirectory&) = delete;
@@ -18,7 +18,7 @@ public:
     void WriteFile(const std::string& relativePath, const std::string& text) const;
     void MakeDirectory(const std::string& relativePath) const;
 
-private:
+  private:
     std::string m_sPath;
 };
 

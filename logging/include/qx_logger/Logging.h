@@ -21,7 +21,7 @@
 namespace Logging {
 
 class QX_LOGGER_API ILogger {
-public:
+  public:
     // The first virtual operation. `source`, `category` and `flags` are fixed by the caller (0, 11, 3);
     // `level` is 1 (information), 2 (entry of an operation) or 3 (exit of an operation).
     virtual void Log(int source, int category, int flags, int level, const char* format, ...)
@@ -31,16 +31,16 @@ public:
 
 // A logger that formats each line and hands it to Write.
 class QX_LOGGER_API FormattingLogger : public ILogger {
-public:
+  public:
     void Log(int source, int category, int flags, int level, const char* format, ...) override
         QX_LOGGER_PRINTF(6, 7);
 
-protected:
+  protected:
     virtual void Write(int level, const std::string& line) = 0;
 };
 
 class QX_LOGGER_API LoggerFactory {
-public:
+  public:
     static bool IsCurrentInstanceEnabled();
     static ILogger& Instance();
     // Installs a logger owned by the caller (null uninstalls it); it takes precedence over TOLVARIC_TRACE.

@@ -26,10 +26,10 @@
 #define TVFMC_CTL_AUTO_ECC 0x01u
 #define TVFMC_CTL_OTP_ENABLE 0x02u
 
-/* Status bits. BUSY: never set, commands complete at once. PROGRAM_FAIL: a bit would need a 0 to 1 change, did
- * not take the programmed value, or the sector is failing. ERASE_FAIL: a bit stayed 0, or the sector is failing.
- * PROTECTED: erase of OTP, or PROGRAM of OTP without OTP_ENABLE. ADDRESS_FAIL: the address is in no flash area,
- * not word aligned, or (erase) not a sector start. COMMAND_FAIL: unknown command code. */
+/* Status bits. BUSY: never set, commands complete at once. PROGRAM_FAIL: a bit would need a 0 to 1 change,
+ * did not take the programmed value, or the sector is failing. ERASE_FAIL: a bit stayed 0, or the sector is
+ * failing. PROTECTED: erase of OTP, or PROGRAM of OTP without OTP_ENABLE. ADDRESS_FAIL: the address is in no
+ * flash area, not word aligned, or (erase) not a sector start. COMMAND_FAIL: unknown command code. */
 #define TVFMC_STAT_BUSY 0x01u
 #define TVFMC_STAT_PROGRAM_FAIL 0x10u
 #define TVFMC_STAT_ERASE_FAIL 0x20u
