@@ -3,6 +3,7 @@
 // words are taken in the target's byte order so that each has the value the target reads from its flash.
 #include "boundary/FlashTolvaric.h"
 #include "boundary/Trace.h"
+#include "flash/SignatureKernels.h"
 
 namespace {
 
@@ -61,8 +62,16 @@ struct BigEndianWords {
     }
 };
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TOLVARIC_PSA_AVX2 1
+#define TOLVARIC_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define TOLVARIC_ALWAYS_INLINE inline
+#endif
+
+// Always inlined, so that each caller compiles the lanes with its own instruction set.
 template <typename Words>
-uint32_t Signature(const unsigned char* data, uint32_t words) {
+TOLVARIC_ALWAYS_INLINE uint32_t Signature(const unsigned char* data, uint32_t words) {
     const uint32_t rounds = words / kLanes;
     uint32_t lanes[kLanes] = {};
     for (uint32_t round = 0; round < rounds; ++round) {
@@ -81,15 +90,54 @@ uint32_t Signature(const unsigned char* data, uint32_t words) {
     return signature;
 }
 
+#if defined(TOLVARIC_PSA_AVX2)
+// Words of a big-endian target, each byte-swapped as it is loaded, in plain lanes: the form that is faster
+// where the processor swaps bytes in vector registers.
+struct SwappedBigEndianWords {
+    static uint32_t Load(const unsigned char* bytes) { return SwapBytes(LoadLittleEndian(bytes)); }
+    static uint32_t LaneStep(uint32_t lane, const unsigned char* bytes) {
+        return MultiplyByPowerOfX<kLanes>(lane) ^ Load(bytes);
+    }
+    static uint32_t LaneValue(uint32_t lane) { return lane; }
+};
+
+// The lanes in 256-bit registers, where the processor has them: one register holds all eight.
+__attribute__((target("avx2"))) uint32_t Avx2Signature(const unsigned char* data, uint32_t words,
+                                                       bool bigEndian) {
+    return bigEndian ? Signature<SwappedBigEndianWords>(data, words)
+                     : Signature<LittleEndianWords>(data, words);
+}
+
+bool HasAvx2() {
+    static const bool hasAvx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return hasAvx2;
+}
+#endif
+
 }  // namespace
+
+uint32_t PortableSignature(const unsigned char* data, uint32_t words, bool bigEndian) {
+    return bigEndian ? Signature<BigEndianWords>(data, words) : Signature<LittleEndianWords>(data, words);
+}
+
+uint32_t FastestSignature(const unsigned char* data, uint32_t words, bool bigEndian) {
+#if defined(TOLVARIC_PSA_AVX2)
+    if (HasAvx2()) {
+        return Avx2Signature(data, words, bigEndian);
+    }
+#endif
+    return PortableSignature(data, words, bigEndian);
+}
 
 uint32_t FlashTolvaric::CalculatePSA(const unsigned char* data, int32_t length) const {
     TOLVARIC_TRACE(kTraceEntry, "FlashTolvaric::CalculatePSA(%p,0x%08X)", static_cast<const void*>(data),
                    static_cast<uint32_t>(length));
     // A trailing remainder of 1 to 3 bytes is no part of the signature; a negative length gives no word.
     const uint32_t words = length > 0 ? static_cast<uint32_t>(length) / 4 : 0;
-    const uint32_t signature =
-        m_bBigEndian ? Signature<BigEndianWords>(data, words) : Signature<LittleEndianWords>(data, words);
+    const uint32_t signature = FastestSignature(data, words, m_bBigEndian);
     TOLVARIC_TRACE(kTraceExit, "FlashTolvaric::CalculatePSA() = 0x%08X", signature);
     return signature;
 }
