@@ -11,7 +11,6 @@
 #include "WorkingAlgorithms.h"
 
 using test_support::FailureText;
-using test_support::FakeFlashFixture;
 using test_support::ScriptedHost;
 using test_support::ScriptedProgram;
 
@@ -36,15 +35,9 @@ uint32_t WrittenValue(const std::string& entry) {
     return static_cast<uint32_t>(std::stoul(entry.substr(entry.find(": ") + 2), nullptr, 16));
 }
 
-class ProgramTest : public FakeFlashFixture {
+class ProgramTest : public test_support::WorkingFlashFixture {
   protected:
-    ProgramTest() {
-        test_support::InstallWorkingAlgorithms(host);
-        host.SetOption("FlashVerifySetting", "Verify");
-        host.SetOption("FlashBlankCheckToggle", "0");
-        device->m_bBigEndian = false;  // as the scripted host stores words
-        host.ClearJournal();
-    }
+    ProgramTest() { host.ClearJournal(); }
 
     void Program(const std::vector<unsigned char>& data, uint32_t address, bool verifyOnly = false,
                  uint16_t page = 0) {

@@ -11,7 +11,6 @@
 #include "qx_logger/Logging.h"
 
 using test_support::FailureText;
-using test_support::FakeFlashFixture;
 using test_support::ScriptedHost;
 
 namespace {
@@ -81,15 +80,9 @@ class StepRecorder : public Logging::FormattingLogger {
 
 using Steps = std::vector<std::string>;
 
-class WriteDataToFlashTest : public FakeFlashFixture {
+class WriteDataToFlashTest : public test_support::WorkingFlashFixture {
   protected:
-    WriteDataToFlashTest() {
-        test_support::InstallWorkingAlgorithms(host);
-        host.SetOption("FlashVerifySetting", "Verify");
-        host.SetOption("FlashBlankCheckToggle", "0");
-        device->m_bBigEndian = false;  // as the scripted host stores words
-        host.WriteWord(kMemoryMapWordAddress, 0);
-    }
+    WriteDataToFlashTest() { host.WriteWord(kMemoryMapWordAddress, 0); }
 
     void Write(const std::vector<unsigned char>& data, uint32_t address) {
         device->WriteDataToFlash(data.data(), address, static_cast<uint32_t>(data.size()), 0);

@@ -75,4 +75,16 @@ inline void InstallWorkingAlgorithms(ScriptedHost& host) {
     host.AddProgram("fverifyw.alg", WorkingSignatureAlgorithm());
 }
 
+// The small layout of FakeFlashFixture with the working programming and verification algorithms, plain
+// verification, no blank check and a little-endian target, as the scripted host stores words.
+class WorkingFlashFixture : public FakeFlashFixture {
+  protected:
+    WorkingFlashFixture() {
+        InstallWorkingAlgorithms(host);
+        host.SetOption("FlashVerifySetting", "Verify");
+        host.SetOption("FlashBlankCheckToggle", "0");
+        device->m_bBigEndian = false;
+    }
+};
+
 }  // namespace test_support
