@@ -10,7 +10,12 @@
 namespace sim {
 namespace {
 
-constexpr uint64_t kPageSize = 0x1000;
+constexpr uint32_t kThumbState = 1u << 5;  // CPSR.T
+// The core registers a renewal carries over besides CPSR and the PC.
+constexpr int kCarriedRegisters[] = {UC_ARM_REG_R0,  UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
+                                     UC_ARM_REG_R4,  UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
+                                     UC_ARM_REG_R8,  UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
+                                     UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR};
 
 void Check(uc_err error, const std::string& what) {
     if (error != UC_ERR_OK) {
@@ -65,22 +70,29 @@ uint32_t Permissions(uint32_t access) {
 // programs are Thumb-2 code of the subset that the R5 also executes; the M-class model of Unicorn 2.0.1 would
 // not do, as it ignores UC_MODE_ARMBE8 (its loads stay little-endian), while the R5 model honours it in Thumb
 // state as well.
-Cpu::Cpu(CoreType core, bool bigEndian) : m_bBigEndian(bigEndian), m_bThumb(core == CoreType::kCortexM3) {
-    int mode = m_bThumb ? UC_MODE_THUMB : UC_MODE_ARM;
-    if (bigEndian) {
-        mode |= UC_MODE_ARMBE8;
-    }
-    Check(uc_open(UC_ARCH_ARM, static_cast<uc_mode>(mode), &m_pEngine), "cannot create the CPU");
-    uc_ctl_set_cpu_model(m_pEngine, UC_CPU_ARM_CORTEX_R5);
-    uc_ctl_exits_enable(m_pEngine);
-    uc_hook hook;
-    Check(uc_hook_add(m_pEngine, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::CountInstruction), this,
-                      1, 0),
-          "cannot count instructions");
+Cpu::Cpu(CoreType core, bool bigEndian)
+    : m_bBigEndian(bigEndian), m_bThumb(core == CoreType::kCortexM3), m_pEngine(OpenEngine()) {}
+
+void Cpu::EngineCloser::operator()(uc_struct* engine) const {
+    uc_close(engine);
 }
 
-Cpu::~Cpu() {
-    uc_close(m_pEngine);
+Cpu::Engine Cpu::OpenEngine() {
+    const int mode = (m_bThumb ? UC_MODE_THUMB : UC_MODE_ARM) | (m_bBigEndian ? UC_MODE_ARMBE8 : 0);
+    uc_engine* opened = nullptr;
+    Check(uc_open(UC_ARCH_ARM, static_cast<uc_mode>(mode), &opened), "cannot create the CPU");
+    Engine engine(opened);
+    uc_ctl_set_cpu_model(opened, UC_CPU_ARM_CORTEX_R5);
+    uc_ctl_exits_enable(opened);
+    uc_hook hook;
+    Check(
+        uc_hook_add(opened, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::CountInstruction), this, 1, 0),
+        "cannot count instructions");
+    // Called once per newly translated block: counts translation without a cost per executed instruction.
+    Check(uc_hook_add(opened, &hook, UC_HOOK_EDGE_GENERATED, reinterpret_cast<void*>(&Cpu::CountTranslation),
+                      this, 1, 0),
+          "cannot count translated instructions");
+    return engine;
 }
 
 std::vector<MemoryRegion> Cpu::PageRuns(const std::vector<MemoryRegion>& regions) {
@@ -94,54 +106,97 @@ std::vector<MemoryRegion> Cpu::PageRuns(const std::vector<MemoryRegion>& regions
     std::vector<MemoryRegion> runs;
     for (uint64_t page : pages) {
         if (!runs.empty() && uint64_t{runs.back().uiStart} + runs.back().uiLength == page * kPageSize) {
-            runs.back().uiLength += static_cast<uint32_t>(kPageSize);
+            runs.back().uiLength += kPageSize;
         } else {
-            runs.push_back({static_cast<uint32_t>(page * kPageSize), static_cast<uint32_t>(kPageSize)});
+            runs.push_back({static_cast<uint32_t>(page * kPageSize), kPageSize});
         }
     }
     return runs;
 }
 
+void Cpu::MapOnto(uc_struct* engine, const Mapping& mapping) {
+    if (mapping.pDevice != nullptr) {
+        Check(uc_mmio_map(engine, mapping.uiStart, mapping.uiLength, ReadDevice, mapping.pDevice, WriteDevice,
+                          mapping.pDevice),
+              FormatText("cannot map the device at 0x%08X", mapping.uiStart));
+    } else if (mapping.pHostMemory != nullptr) {
+        Check(uc_mem_map_ptr(engine, mapping.uiStart, mapping.uiLength, Permissions(mapping.uiAccess),
+                             mapping.pHostMemory),
+              FormatText("cannot map memory at 0x%08X", mapping.uiStart));
+    } else {
+        Check(uc_mem_map(engine, mapping.uiStart, mapping.uiLength, Permissions(mapping.uiAccess)),
+              FormatText("cannot map memory at 0x%08X", mapping.uiStart));
+    }
+}
+
+void Cpu::AddMapping(const Mapping& mapping) {
+    MapOnto(m_pEngine.get(), mapping);
+    m_vMappings.push_back(mapping);
+}
+
 void Cpu::Map(uint32_t start, uint32_t length, uint32_t access) {
-    Check(uc_mem_map(m_pEngine, start, length, Permissions(access)),
-          FormatText("cannot map memory at 0x%08X", start));
+    AddMapping({start, length, access, nullptr, nullptr});
 }
 
 void Cpu::MapHostMemory(uint32_t start, uint32_t length, uint32_t access, void* memory) {
-    Check(uc_mem_map_ptr(m_pEngine, start, length, Permissions(access), memory),
-          FormatText("cannot map memory at 0x%08X", start));
+    AddMapping({start, length, access, memory, nullptr});
 }
 
 void Cpu::MapDevice(uint32_t start, uint32_t length, RegisterDevice& device) {
     m_vDevices.push_back(std::make_unique<DeviceMapping>(DeviceMapping{this, &device}));
-    Check(uc_mmio_map(m_pEngine, start, length, ReadDevice, m_vDevices.back().get(), WriteDevice,
-                      m_vDevices.back().get()),
-          FormatText("cannot map the device at 0x%08X", start));
+    AddMapping({start, length, kAccessRead | kAccessWrite, nullptr, m_vDevices.back().get()});
+}
+
+void Cpu::Renew() {
+    Engine fresh = OpenEngine();
+    for (const Mapping& mapping : m_vMappings) {
+        MapOnto(fresh.get(), mapping);
+        if (mapping.pDevice == nullptr && mapping.pHostMemory == nullptr) {
+            std::vector<uint8_t> contents(mapping.uiLength);
+            Check(uc_mem_read(m_pEngine.get(), mapping.uiStart, contents.data(), contents.size()),
+                  "cannot read memory to renew the CPU");
+            Check(uc_mem_write(fresh.get(), mapping.uiStart, contents.data(), contents.size()),
+                  "cannot write memory to renew the CPU");
+        }
+    }
+    // CPSR first: its mode selects the bank that SP and LR are written to. The PC is written last, with the
+    // Thumb bit of CPSR, since writing the PC sets the instruction set state.
+    const uint32_t status = ReadRegister(UC_ARM_REG_CPSR);
+    Check(uc_reg_write(fresh.get(), UC_ARM_REG_CPSR, &status), "cannot renew the CPU's registers");
+    for (int id : kCarriedRegisters) {
+        const uint32_t value = ReadRegister(id);
+        Check(uc_reg_write(fresh.get(), id, &value), "cannot renew the CPU's registers");
+    }
+    const uint32_t pc = ProgramCounter() | ((status & kThumbState) != 0 ? 1u : 0u);
+    Check(uc_reg_write(fresh.get(), UC_ARM_REG_PC, &pc), "cannot renew the CPU's registers");
+    m_pEngine = std::move(fresh);
+    m_ullTranslated = 0;
+    ++m_ullRenewals;
 }
 
 void Cpu::Read(uint32_t address, void* buffer, size_t size) const {
-    if (uc_mem_read(m_pEngine, address, buffer, size) != UC_ERR_OK) {
+    if (uc_mem_read(m_pEngine.get(), address, buffer, size) != UC_ERR_OK) {
         throw std::runtime_error(FormatText("no memory at 0x%08X (%zu bytes)", address, size));
     }
 }
 
 void Cpu::Write(uint32_t address, const void* buffer, size_t size) {
-    if (uc_mem_write(m_pEngine, address, buffer, size) != UC_ERR_OK) {
+    if (uc_mem_write(m_pEngine.get(), address, buffer, size) != UC_ERR_OK) {
         throw std::runtime_error(FormatText("no memory at 0x%08X (%zu bytes)", address, size));
     }
     // Unicorn keeps translated code across uc_mem_write: drop it, or a newly loaded program would run the old
     // one's instructions.
-    uc_ctl_remove_cache(m_pEngine, uint64_t{address}, uint64_t{address} + size);
+    uc_ctl_remove_cache(m_pEngine.get(), uint64_t{address}, uint64_t{address} + size);
 }
 
 uint32_t Cpu::ReadRegister(int id) const {
     uint32_t value = 0;
-    Check(uc_reg_read(m_pEngine, id, &value), "cannot read a CPU register");
+    Check(uc_reg_read(m_pEngine.get(), id, &value), "cannot read a CPU register");
     return value;
 }
 
 void Cpu::WriteRegister(int id, uint32_t value) {
-    Check(uc_reg_write(m_pEngine, id, &value), "cannot write a CPU register");
+    Check(uc_reg_write(m_pEngine.get(), id, &value), "cannot write a CPU register");
 }
 
 uint32_t Cpu::ProgramCounter() const {
@@ -156,7 +211,7 @@ void Cpu::Abort(const std::string& text) {
     if (m_sAbort.empty()) {
         m_sAbort = text;
     }
-    uc_emu_stop(m_pEngine);
+    uc_emu_stop(m_pEngine.get());
 }
 
 void Cpu::CountInstruction(uc_struct* engine, uint64_t, uint32_t, void* self) {
@@ -166,17 +221,24 @@ void Cpu::CountInstruction(uc_struct* engine, uint64_t, uint32_t, void* self) {
     }
 }
 
+void Cpu::CountTranslation(uc_struct*, uc_tb* block, uc_tb*, void* self) {
+    static_cast<Cpu*>(self)->m_ullTranslated += block->icount;
+}
+
 std::string Cpu::Run(const std::set<uint32_t>& breakpoints, uint64_t budget) {
+    if (m_ullTranslated >= m_ullRenewalThreshold) {
+        Renew();
+    }
     // Stop addresses must have bit 0 clear, also for Thumb code.
     std::set<uint32_t> stops;
     for (uint32_t address : breakpoints) {
         stops.insert(address & ~1u);
     }
     std::vector<uint64_t> exits(stops.begin(), stops.end());
-    Check(uc_ctl_set_exits(m_pEngine, exits.data(), exits.size()), "cannot set the breakpoints");
+    Check(uc_ctl_set_exits(m_pEngine.get(), exits.data(), exits.size()), "cannot set the breakpoints");
     m_sAbort.clear();
     m_ullRunLimit = m_ullInstructions + budget;
-    const uc_err error = uc_emu_start(m_pEngine, ProgramCounter() | (m_bThumb ? 1u : 0u), 0, 0, 0);
+    const uc_err error = uc_emu_start(m_pEngine.get(), ProgramCounter() | (m_bThumb ? 1u : 0u), 0, 0, 0);
     // Unicorn returns without an error also when it was stopped, so the PC tells whether a breakpoint was
     // hit.
     const uint32_t pc = ProgramCounter();

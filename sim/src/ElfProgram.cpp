@@ -2,6 +2,7 @@
 
 #include <gelf.h>
 
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -10,32 +11,49 @@
 namespace sim {
 namespace {
 
-// The file's bytes and libelf's view of them.
-class ElfFile {
+constexpr uint64_t kAddressLimit = uint64_t{1} << 32;
+
+// A copy of the program's bytes and libelf's view of them.
+class ElfImage {
   public:
-    explicit ElfFile(const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        if (!file) {
-            throw std::runtime_error("cannot open the file");
-        }
-        m_vImage.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    ElfImage(const void* image, size_t size)
+        : m_vImage(static_cast<const char*>(image), static_cast<const char*>(image) + size) {
         m_pElf = elf_memory(m_vImage.data(), m_vImage.size());
         if (m_pElf == nullptr || elf_kind(m_pElf) != ELF_K_ELF) {
             elf_end(m_pElf);
             throw std::runtime_error("not an ELF file");
         }
     }
-    ~ElfFile() { elf_end(m_pElf); }
-    ElfFile(const ElfFile&) = delete;
-    ElfFile& operator=(const ElfFile&) = delete;
+    ~ElfImage() { elf_end(m_pElf); }
+    ElfImage(const ElfImage&) = delete;
+    ElfImage& operator=(const ElfImage&) = delete;
 
     Elf* Handle() const { return m_pElf; }
-    const std::vector<char>& Image() const { return m_vImage; }
+    const std::vector<char>& Bytes() const { return m_vImage; }
 
   private:
     std::vector<char> m_vImage;
     Elf* m_pElf = nullptr;
 };
+
+// The segment of a loadable program header; raises unless it lies inside the file and the address space.
+ElfSegment Segment(const GElf_Phdr& header, const std::vector<char>& image) {
+    if (header.p_offset > image.size() || header.p_filesz > image.size() - header.p_offset) {
+        throw std::runtime_error("a segment lies outside the file");
+    }
+    if (header.p_filesz > header.p_memsz) {
+        throw std::runtime_error("a segment has more bytes in the file than in memory");
+    }
+    if (header.p_paddr >= kAddressLimit || header.p_memsz > kAddressLimit - header.p_paddr) {
+        throw std::runtime_error("a segment runs past the 32-bit address space");
+    }
+    ElfSegment segment;
+    segment.uiAddress = static_cast<uint32_t>(header.p_paddr);
+    const auto begin = image.begin() + static_cast<std::ptrdiff_t>(header.p_offset);
+    segment.vBytes.assign(begin, begin + static_cast<std::ptrdiff_t>(header.p_filesz));
+    segment.uiMemorySize = static_cast<uint32_t>(header.p_memsz);
+    return segment;
+}
 
 void ReadSegments(Elf* elf, const std::vector<char>& image, ElfProgram& program) {
     size_t count = 0;
@@ -44,19 +62,10 @@ void ReadSegments(Elf* elf, const std::vector<char>& image, ElfProgram& program)
     }
     for (size_t i = 0; i < count; ++i) {
         GElf_Phdr header;
-        if (gelf_getphdr(elf, static_cast<int>(i), &header) == nullptr || header.p_type != PT_LOAD ||
-            header.p_memsz == 0) {
-            continue;
+        if (gelf_getphdr(elf, static_cast<int>(i), &header) != nullptr && header.p_type == PT_LOAD &&
+            header.p_memsz != 0) {
+            program.vSegments.push_back(Segment(header, image));
         }
-        if (header.p_offset + header.p_filesz > image.size() || header.p_filesz > header.p_memsz) {
-            throw std::runtime_error("a segment lies outside the file");
-        }
-        ElfSegment segment;
-        segment.uiAddress = static_cast<uint32_t>(header.p_paddr);
-        segment.vBytes.assign(image.begin() + header.p_offset,
-                              image.begin() + header.p_offset + header.p_filesz);
-        segment.vBytes.resize(header.p_memsz, 0);
-        program.vSegments.push_back(std::move(segment));
     }
 }
 
@@ -87,23 +96,32 @@ void ReadSymbols(Elf* elf, ElfProgram& program) {
 
 }  // namespace
 
+ElfProgram ParseElfProgram(const void* image, size_t size) {
+    if (elf_version(EV_CURRENT) == EV_NONE) {
+        throw std::runtime_error("libelf is out of date");
+    }
+    const ElfImage elf(image, size);
+    GElf_Ehdr header;
+    if (gelf_getehdr(elf.Handle(), &header) == nullptr || header.e_machine != EM_ARM ||
+        header.e_ident[EI_CLASS] != ELFCLASS32) {
+        throw std::runtime_error("not a 32-bit ARM program");
+    }
+    ElfProgram program;
+    program.bBigEndian = header.e_ident[EI_DATA] == ELFDATA2MSB;
+    program.uiEntry = static_cast<uint32_t>(header.e_entry) & ~1u;
+    ReadSegments(elf.Handle(), elf.Bytes(), program);
+    ReadSymbols(elf.Handle(), program);
+    return program;
+}
+
 ElfProgram LoadElfProgram(const std::string& path) {
     try {
-        if (elf_version(EV_CURRENT) == EV_NONE) {
-            throw std::runtime_error("libelf is out of date");
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            throw std::runtime_error("cannot open the file");
         }
-        const ElfFile file(path);
-        GElf_Ehdr header;
-        if (gelf_getehdr(file.Handle(), &header) == nullptr || header.e_machine != EM_ARM ||
-            header.e_ident[EI_CLASS] != ELFCLASS32) {
-            throw std::runtime_error("not a 32-bit ARM program");
-        }
-        ElfProgram program;
-        program.bBigEndian = header.e_ident[EI_DATA] == ELFDATA2MSB;
-        program.uiEntry = static_cast<uint32_t>(header.e_entry) & ~1u;
-        ReadSegments(file.Handle(), file.Image(), program);
-        ReadSymbols(file.Handle(), program);
-        return program;
+        const std::vector<char> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        return ParseElfProgram(image.data(), image.size());
     } catch (const std::runtime_error& error) {
         throw std::runtime_error("cannot load " + path + ": " + error.what());
     }

@@ -124,10 +124,8 @@ uint32_t FlashController::ProgramCells(uint32_t address, const uint8_t* bytes, u
             return TVFMC_STAT_PROGRAM_FAIL;
         }
     }
-    cells.assign(bytes, bytes + size);
-    m_faults.ApplyStuckBits(address, cells.data(), size);
-    m_cells.Write(address, cells.data(), size);
-    return std::equal(cells.begin(), cells.end(), bytes) ? 0 : TVFMC_STAT_PROGRAM_FAIL;
+    m_cells.Write(address, bytes, size);
+    return ReadsBack(address, bytes, size) ? 0 : TVFMC_STAT_PROGRAM_FAIL;
 }
 
 uint32_t FlashController::EraseSector(uint32_t address) {
@@ -152,10 +150,15 @@ uint32_t FlashController::EraseSector(uint32_t address) {
 }
 
 bool FlashController::EraseCells(uint32_t address, uint32_t length) {
-    std::vector<uint8_t> cells(length, 0xFF);
-    m_faults.ApplyStuckBits(address, cells.data(), length);
-    m_cells.Write(address, cells.data(), length);
-    return std::all_of(cells.begin(), cells.end(), [](uint8_t cell) { return cell == 0xFF; });
+    const std::vector<uint8_t> erased(length, 0xFF);
+    m_cells.Write(address, erased.data(), length);
+    return ReadsBack(address, erased.data(), length);
+}
+
+bool FlashController::ReadsBack(uint32_t address, const uint8_t* bytes, uint32_t size) const {
+    std::vector<uint8_t> cells(size);
+    m_cells.Read(address, cells.data(), size);
+    return std::equal(cells.begin(), cells.end(), bytes);
 }
 
 }  // namespace sim

@@ -39,6 +39,24 @@ void FlashMemory::Read(uint32_t address, void* buffer, size_t size) const {
 void FlashMemory::Write(uint32_t address, const void* buffer, size_t size) {
     Block& block = m_vBlocks[BlockHolding(address, size)];
     std::memcpy(block.vBytes.data() + (address - block.uiStart), buffer, size);
+    ApplyStuckBits(block, address, size);
+}
+
+void FlashMemory::StickBit(uint32_t address, unsigned bit, bool value) {
+    Block& block = m_vBlocks[BlockHolding(address, 1)];
+    StuckBits& stuck = m_stuckBits[address];
+    const auto mask = static_cast<uint8_t>(1u << (bit % 8));
+    stuck.mask |= mask;
+    stuck.value = static_cast<uint8_t>(value ? stuck.value | mask : stuck.value & ~mask);
+    ApplyStuckBits(block, address, 1);
+}
+
+void FlashMemory::ApplyStuckBits(Block& block, uint32_t address, size_t size) {
+    for (auto stuck = m_stuckBits.lower_bound(address);
+         stuck != m_stuckBits.end() && stuck->first - uint64_t{address} < size; ++stuck) {
+        uint8_t& cell = block.vBytes[stuck->first - block.uiStart];
+        cell = static_cast<uint8_t>((cell & ~stuck->second.mask) | stuck->second.value);
+    }
 }
 
 }  // namespace sim

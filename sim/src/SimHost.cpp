@@ -54,6 +54,23 @@ void ConvertUnits(uint8_t* bytes, uint64_t count, uint64_t width, bool fromBigEn
     }
 }
 
+// Whether [address, address + size) lies inside one RAM area of `chip`.
+bool InRam(const ChipDescription& chip, uint32_t address, uint32_t size) {
+    return std::any_of(chip.vRam.begin(), chip.vRam.end(), [&](const MemoryRegion& ram) {
+        return address >= ram.uiStart && uint64_t{address} + size <= uint64_t{ram.uiStart} + ram.uiLength;
+    });
+}
+
+// Writes `size` zero bytes from `address`, a page at a time.
+void ZeroFill(SimulatedDevice& device, uint32_t address, uint32_t size) {
+    static const std::vector<uint8_t> zeros(0x1000, 0);
+    for (uint32_t done = 0; done < size;) {
+        const uint32_t piece = std::min<uint32_t>(size - done, static_cast<uint32_t>(zeros.size()));
+        device.WriteMemory(address + done, zeros.data(), piece);
+        done += piece;
+    }
+}
+
 }  // namespace
 
 std::string BuiltTreeDirectory() {
@@ -100,7 +117,16 @@ void SimHost::LoadProgramFile(const std::string& path) {
         throw std::runtime_error("cannot load " + path + ": its byte order is not the target's");
     }
     for (const ElfSegment& segment : program.vSegments) {
+        if (!InRam(m_device.Chip(), segment.uiAddress, segment.uiMemorySize)) {
+            throw std::runtime_error(
+                FormatText("cannot load %s: its segment at 0x%08X (0x%X bytes) lies outside the target's RAM",
+                           path.c_str(), segment.uiAddress, segment.uiMemorySize));
+        }
+    }
+    for (const ElfSegment& segment : program.vSegments) {
         m_device.WriteMemory(segment.uiAddress, segment.vBytes.data(), segment.vBytes.size());
+        ZeroFill(m_device, segment.uiAddress + static_cast<uint32_t>(segment.vBytes.size()),
+                 segment.uiMemorySize - static_cast<uint32_t>(segment.vBytes.size()));
     }
     m_device.Processor().SetProgramCounter(program.uiEntry);
     m_symbols = program.symbols;

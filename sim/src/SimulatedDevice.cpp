@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "boundary/TextFormat.h"
+#include "hostkit/ReplacingFile.h"
 
 namespace sim {
 namespace {
 
-constexpr uint32_t kControllerSize = 0x1000;
 constexpr std::array<char, 8> kStateMagic = {'T', 'V', 'S', 'I', 'M', 'F', 'L', '1'};
 
 void MapRegions(Cpu& cpu, const std::vector<MemoryRegion>& regions, uint32_t access) {
@@ -40,17 +40,24 @@ uint32_t GetUnit(const uint8_t* bytes, bool bigEndian) {
     return value;
 }
 
-void WriteNumber(std::ofstream& file, uint32_t value) {
+void WriteNumber(std::ostream& out, uint32_t value) {
     std::array<uint8_t, 4> bytes;
     for (int i = 0; i < 4; ++i) {
         bytes[i] = static_cast<uint8_t>(value >> (8 * i));
     }
-    file.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-uint32_t ReadNumber(std::ifstream& file) {
+// Reads `size` bytes; raises when the state ends before them.
+void ReadExactly(std::istream& in, void* buffer, size_t size) {
+    if (!in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(size))) {
+        throw std::runtime_error("the state file is truncated");
+    }
+}
+
+uint32_t ReadNumber(std::istream& in) {
     std::array<uint8_t, 4> bytes{};
-    file.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    ReadExactly(in, bytes.data(), bytes.size());
     return GetUnit(bytes.data(), false);
 }
 
@@ -60,23 +67,24 @@ SimulatedDevice::SimulatedDevice(ChipDescription chip)
     : m_chip(std::move(chip)),
       m_layout(m_chip.vFlash),
       m_flash(m_layout.AllCells()),
+      m_faults(m_flash),
       m_cpu(m_chip.core, m_chip.bBigEndian),
       m_controller(m_layout, m_flash, m_faults, m_chip.bBigEndian) {
     MapRegions(m_cpu, m_chip.vRam, kAccessRead | kAccessWrite | kAccessExecute);
     MapRegions(m_cpu, m_chip.vRegisters, kAccessRead | kAccessWrite);
     m_flash.MapInto(m_cpu);
-    m_cpu.MapDevice(m_chip.uiFlashController, kControllerSize, m_controller);
+    m_cpu.MapDevice(m_chip.uiFlashController, kFlashControllerSize, m_controller);
     SetRegistersToReset();
 }
 
 bool SimulatedDevice::InController(uint32_t address, size_t size) const {
-    return Overlaps(m_chip.uiFlashController, kControllerSize, address, size);
+    return Overlaps(m_chip.uiFlashController, kFlashControllerSize, address, size);
 }
 
 uint32_t SimulatedDevice::ControllerOffset(uint32_t address, size_t size) const {
     const uint32_t offset = address - m_chip.uiFlashController;
     if (address < m_chip.uiFlashController || offset % 4 != 0 || size % 4 != 0 ||
-        offset + size > kControllerSize) {
+        offset + size > kFlashControllerSize) {
         throw std::runtime_error(FormatText(
             "flash controller registers at 0x%08X take aligned 32-bit accesses", m_chip.uiFlashController));
     }
@@ -150,45 +158,71 @@ void SimulatedDevice::EraseAllFlash() {
     }
 }
 
-void SimulatedDevice::SaveState(const std::string& path) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+void SimulatedDevice::SaveState(std::ostream& out) const {
     const std::vector<MemoryRegion> cells = m_layout.AllCells();
-    file.write(kStateMagic.data(), kStateMagic.size());
-    WriteNumber(file, static_cast<uint32_t>(cells.size()));
+    out.write(kStateMagic.data(), kStateMagic.size());
+    WriteNumber(out, static_cast<uint32_t>(cells.size()));
     for (const MemoryRegion& range : cells) {
         std::vector<uint8_t> bytes(range.uiLength);
         m_flash.Read(range.uiStart, bytes.data(), bytes.size());
-        WriteNumber(file, range.uiStart);
-        WriteNumber(file, range.uiLength);
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        WriteNumber(out, range.uiStart);
+        WriteNumber(out, range.uiLength);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    if (!file.flush()) {
-        throw std::runtime_error("cannot write the state file " + path);
+    if (!out.flush()) {
+        throw std::runtime_error("cannot write the state file");
+    }
+}
+
+void SimulatedDevice::LoadState(std::istream& in) {
+    std::array<char, 8> magic{};
+    if (!in.read(magic.data(), magic.size()) || magic != kStateMagic) {
+        throw std::runtime_error("not a flash state file");
+    }
+    const std::vector<MemoryRegion> cells = m_layout.AllCells();
+    const auto misfit = [this] {
+        return std::runtime_error("the state file does not fit the flash of chip " + m_chip.sName);
+    };
+    if (ReadNumber(in) != cells.size()) {
+        throw misfit();
+    }
+    std::vector<std::vector<uint8_t>> contents;
+    for (const MemoryRegion& range : cells) {
+        const uint32_t start = ReadNumber(in);
+        if (start != range.uiStart || ReadNumber(in) != range.uiLength) {
+            throw misfit();
+        }
+        contents.emplace_back(range.uiLength);
+        ReadExactly(in, contents.back().data(), range.uiLength);
+    }
+    if (in.peek() != std::istream::traits_type::eof()) {
+        throw std::runtime_error("the state file goes on after its last cell range");
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+        m_flash.Write(cells[i].uiStart, contents[i].data(), contents[i].size());
+    }
+}
+
+void SimulatedDevice::SaveState(const std::string& path) const {
+    try {
+        hostkit::ReplacingFile file(path);
+        SaveState(file.Stream());
+        file.Commit();
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error("cannot save the state file " + path + ": " + error.what());
     }
 }
 
 void SimulatedDevice::LoadState(const std::string& path) {
+    const std::string failure = "cannot load the state file " + path + ": ";
     std::ifstream file(path, std::ios::binary);
-    std::array<char, 8> magic{};
-    file.read(magic.data(), magic.size());
-    if (!file || magic != kStateMagic) {
-        throw std::runtime_error("not a flash state file: " + path);
+    if (!file) {
+        throw std::runtime_error(failure + "cannot open it");
     }
-    const std::vector<MemoryRegion> cells = m_layout.AllCells();
-    std::vector<std::vector<uint8_t>> contents;
-    bool fits = ReadNumber(file) == cells.size();
-    for (size_t i = 0; fits && i < cells.size(); ++i) {
-        fits = ReadNumber(file) == cells[i].uiStart && ReadNumber(file) == cells[i].uiLength;
-        contents.emplace_back(cells[i].uiLength);
-        file.read(reinterpret_cast<char*>(contents.back().data()), cells[i].uiLength);
-        fits = fits && file.good();
-    }
-    if (!fits) {
-        throw std::runtime_error("the state file " + path + " does not fit the flash of chip " +
-                                 m_chip.sName);
-    }
-    for (size_t i = 0; i < cells.size(); ++i) {
-        m_flash.Write(cells[i].uiStart, contents[i].data(), contents[i].size());
+    try {
+        LoadState(file);
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(failure + error.what());
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 #include "SimFixture.h"
@@ -137,6 +138,22 @@ TEST_P(AlgorithmTest, AutomaticEccProgramsTheCorrectionByteOfEachCompleteUnit) {
 TEST_P(AlgorithmTest, StuckBitFailsProgramming) {
     device.Faults().StickBit(0x00020002, 5, true);
     EXPECT_NE(Program(0x00020000, std::vector<uint8_t>(8, 0x00)), kDone);
+    EXPECT_EQ(ReadBytes(0x00020000, 8), (std::vector<uint8_t>{0, 0, 0x20, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    // A bit that sticks at 1 in programmed flash reads 1 at once, and verification sees it.
+    ASSERT_EQ(Program(0x00020100, std::vector<uint8_t>(8, 0x00)), kDone);
+    device.Faults().StickBit(0x00020104, 0, true);
+    EXPECT_EQ(ReadBytes(0x00020104, 1), std::vector<uint8_t>{0x01});
+    EXPECT_NE(FastVerify(0x00020100, 8, Signature(std::vector<uint8_t>(8, 0x00), device.BigEndian())), kDone);
+}
+
+TEST_P(AlgorithmTest, StuckAtZeroBitInAnErasedSectorFailsBlankCheck) {
+    device.Faults().StickBit(0x00180105, 2, false);
+    EXPECT_EQ(ReadBytes(0x00180104, 4), (std::vector<uint8_t>{0xFF, 0xFB, 0xFF, 0xFF})) << "reads 0 at once";
+    EXPECT_NE(BlankCheck(0x00180000, 0x20000), kDone);
+    const uint32_t result = Symbol("_presult");
+    EXPECT_EQ(ReadWord(result), 0x00180104u);
+    EXPECT_EQ(ReadWord(result + 4), device.BigEndian() ? 0xFFFBFFFFu : 0xFFFFFBFFu);
+    EXPECT_NE(EraseSector(0x00180000, 0x20000, 1, 0), kDone) << "an erase does not clear it either";
 }
 
 TEST_P(AlgorithmTest, BlankCheckReportsTheFirstCellThatIsNotErased) {
@@ -274,6 +291,53 @@ TEST_P(AlgorithmTest, ProgramsExportTheInterfaceSymbols) {
             EXPECT_EQ(host.GetSymbolValue(name.c_str(), &value), nullptr) << program.first << " " << name;
         }
     }
+}
+
+// What a sequence of every kind of algorithm run leaves: status and result words, the core registers after
+// the last run, and every flash cell.
+struct Outcome {
+    std::vector<uint32_t> words;
+    std::vector<uint64_t> registers;
+    std::string flash;
+};
+
+TEST_P(AlgorithmTest, RenewedEnginesRunTheAlgorithmsAlike) {
+    const auto runAll = [this] {
+        Outcome outcome;
+        const std::vector<uint8_t> data = Pattern(0x800, 0x21);
+        outcome.words = {EraseSector(0x00008000, 0x8000, 0, 1),
+                         Program(0x00008000, data),
+                         Program(0xF0200000, Pattern(0x40, 0x33), "progw.alg", true),
+                         Program(0xF000E000, Pattern(8, 0x44), "otpprogw.alg"),
+                         BlankCheck(0x00008000, 0x8000),
+                         ReadWord(Symbol("_presult")),
+                         BlankCheck(0x00180000, 0x20000),
+                         FastVerify(0x00008000, 0x800, Signature(data, device.BigEndian())),
+                         EraseSector(0x00008000, 0x8000, 0, 1)};
+        for (uint64_t id = sim::kFirstCoreRegisterId; id <= sim::kStatusRegisterId; ++id) {
+            uint64_t value = 0;
+            EXPECT_EQ(host.ReadRegister(id, &value), nullptr);
+            outcome.registers.push_back(value);
+        }
+        std::ostringstream flash;
+        device.SaveState(flash);
+        outcome.flash = flash.str();
+        return outcome;
+    };
+    const Outcome plain = runAll();
+    EXPECT_EQ(plain.words, (std::vector<uint32_t>{kDone, kDone, kDone, kDone, 0x80000000u, 0x00008000, kDone,
+                                                  kDone, kDone}))
+        << "the sequence does what it should";
+    ASSERT_EQ(device.Processor().Renewals(), 0u);
+
+    device.EraseAllFlash();
+    device.Reset();
+    device.Processor().SetRenewalThreshold(1);  // a fresh engine for every run after the first
+    const Outcome renewed = runAll();
+    EXPECT_EQ(device.Processor().Renewals(), 8u);
+    EXPECT_EQ(renewed.words, plain.words);
+    EXPECT_EQ(renewed.registers, plain.registers);
+    EXPECT_TRUE(renewed.flash == plain.flash) << "flash contents differ";
 }
 
 TEST_P(AlgorithmTest, RunawayRunEndsWithAnErrorText) {

@@ -11,6 +11,11 @@ namespace sim {
 
 enum class CoreType { kCortexR4, kCortexM3 };
 
+// Memory is mapped in pages: RAM, register pages, flash cells and the controller never share one.
+constexpr uint32_t kPageSize = 0x1000;
+// The flash controller's registers fill the page at its address.
+constexpr uint32_t kFlashControllerSize = 0x1000;
+
 // Plain read/write memory: RAM, or a page of device registers.
 struct MemoryRegion {
     uint32_t uiStart = 0;
@@ -60,7 +65,13 @@ struct ChipDescription {
     std::vector<FixedText> vTexts;
 };
 
-// Reads a chip file; raises std::runtime_error naming the file and the fault.
+// Reads a chip file from its text; `source` names it (a path) in error texts. Refuses areas of length 0,
+// areas past the 32-bit address space, flash lengths that are no whole number of 8-byte units, overlapping
+// areas (and areas of different kinds in one page), a flash controller off a page boundary, and fixed words
+// and texts outside RAM and register pages. Raises std::runtime_error "chip file <source>, line <n>:
+// <fault>".
+ChipDescription ParseChipDescription(const std::string& text, const std::string& source);
+// ParseChipDescription of the file at `path`.
 ChipDescription LoadChipDescription(const std::string& path);
 
 // The directory of the shipped chip files (ending in a separator), and the chip used when none is chosen.

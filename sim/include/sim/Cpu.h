@@ -1,6 +1,11 @@
 // The simulated processor: a Unicorn engine on the Cortex-R5 model in the core's state (ARM for the R4 class,
 // Thumb for the M3), big-endian data as BE8 when asked, its memory map and a run loop that stops at
 // breakpoints within a bounded number of instructions.
+//
+// Unicorn 2.0.1 corrupts its translation tables once its code buffer (about 1 GiB) fills for the first time.
+// The CPU therefore counts the guest instructions each engine has translated and, between runs, replaces an
+// engine that has passed the renewal threshold by a fresh one with the same memory map, memory contents and
+// core registers.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +19,19 @@
 #include "sim/TargetMemory.h"
 
 struct uc_struct;
+struct uc_tb;
 
 namespace sim {
 
 enum MemoryAccess : uint32_t { kAccessRead = 1, kAccessWrite = 2, kAccessExecute = 4 };
 
+// Guest instructions an engine may translate before the next run starts on a fresh one: about 190 MB of the
+// code buffer with the per-instruction hook, far from its end however much one run translates.
+constexpr uint64_t kDefaultRenewalThreshold = 1'000'000;
+
 class Cpu : public TargetMemory {
   public:
     Cpu(CoreType core, bool bigEndian);
-    ~Cpu();
     Cpu(const Cpu&) = delete;
     Cpu& operator=(const Cpu&) = delete;
 
@@ -52,6 +61,11 @@ class Cpu : public TargetMemory {
     // A failure inside a device callback: stops the run, which then reports `text`.
     void Abort(const std::string& text);
 
+    // Guest instructions translated by the current engine after which the next Run renews it.
+    void SetRenewalThreshold(uint64_t instructions) { m_ullRenewalThreshold = instructions; }
+    // Engines replaced so far.
+    uint64_t Renewals() const { return m_ullRenewals; }
+
     bool BigEndian() const { return m_bBigEndian; }
 
     // What a memory-mapped I/O callback needs: the CPU (byte order, abort) and the device.
@@ -61,14 +75,40 @@ class Cpu : public TargetMemory {
     };
 
   private:
-    static void CountInstruction(uc_struct* engine, uint64_t address, uint32_t size, void* self);
+    struct EngineCloser {
+        void operator()(uc_struct* engine) const;
+    };
+    using Engine = std::unique_ptr<uc_struct, EngineCloser>;
 
-    uc_struct* m_pEngine = nullptr;
+    // One entry of the memory map: memory the engine owns (neither pointer set), host memory or a device.
+    struct Mapping {
+        uint32_t uiStart;
+        uint32_t uiLength;
+        uint32_t uiAccess;
+        void* pHostMemory;
+        DeviceMapping* pDevice;
+    };
+
+    // A new engine in the core's mode, with the instruction and translation counters hooked in.
+    Engine OpenEngine();
+    static void MapOnto(uc_struct* engine, const Mapping& mapping);
+    void AddMapping(const Mapping& mapping);
+    // Replaces the engine by a fresh one that carries over the memory map, the contents of the memory the
+    // engine owns, R0-R15 and CPSR. The old engine stays in use when this raises.
+    void Renew();
+    static void CountInstruction(uc_struct* engine, uint64_t address, uint32_t size, void* self);
+    static void CountTranslation(uc_struct* engine, uc_tb* block, uc_tb* previous, void* self);
+
     bool m_bBigEndian;
     bool m_bThumb;
+    Engine m_pEngine;
     uint64_t m_ullInstructions = 0;
     uint64_t m_ullRunLimit = 0;
+    uint64_t m_ullTranslated = 0;
+    uint64_t m_ullRenewalThreshold = kDefaultRenewalThreshold;
+    uint64_t m_ullRenewals = 0;
     std::string m_sAbort;
+    std::vector<Mapping> m_vMappings;
     std::vector<std::unique_ptr<DeviceMapping>> m_vDevices;
 };
 

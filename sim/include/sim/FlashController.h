@@ -35,6 +35,8 @@ class FlashController : public RegisterDevice {
     uint32_t EraseSector(uint32_t address);
     // Erases the cells; false when a stuck bit keeps one of them from reading 0xFF.
     bool EraseCells(uint32_t address, uint32_t length);
+    // Whether the cells read `bytes`: stuck bits may keep them from taking what was written.
+    bool ReadsBack(uint32_t address, const uint8_t* bytes, uint32_t size) const;
 
     const FlashLayout& m_layout;
     TargetMemory& m_cells;

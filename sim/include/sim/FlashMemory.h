@@ -1,9 +1,11 @@
 // The flash cells of a chip, held by the simulator and mapped read-only into the CPU: programs read them like
 // memory, but only the flash controller (and the device's own test tools) change them. Writing the cells here
-// costs no change of the CPU's memory map.
+// costs no change of the CPU's memory map. Bits can be stuck at a value: such a bit reads that value from the
+// moment it is stuck, whatever is written to its cell afterwards.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "sim/ChipDescription.h"
@@ -23,17 +25,31 @@ class FlashMemory : public TargetMemory {
     void MapInto(Cpu& cpu);
 
     void Read(uint32_t address, void* buffer, size_t size) const override;
+    // Writes the bytes; stuck bits keep their value.
     void Write(uint32_t address, const void* buffer, size_t size) override;
+
+    // Bit `bit` (0 = least significant) of the cell at `address` reads `value` from now on. Raises
+    // std::runtime_error where there is no flash.
+    void StickBit(uint32_t address, unsigned bit, bool value);
+    // Frees every stuck bit; the cells keep the values they read.
+    void ClearStuckBits() { m_stuckBits.clear(); }
 
   private:
     struct Block {
         uint32_t uiStart;
         std::vector<uint8_t> vBytes;
     };
+    struct StuckBits {
+        uint8_t mask = 0;
+        uint8_t value = 0;
+    };
     // Index of the block that holds [address, address + size); raises when none does.
     size_t BlockHolding(uint32_t address, size_t size) const;
+    // Forces the stuck bits onto the cells [address, address + size) of `block`.
+    void ApplyStuckBits(Block& block, uint32_t address, size_t size);
 
     std::vector<Block> m_vBlocks;
+    std::map<uint32_t, StuckBits> m_stuckBits;  // by cell address
 };
 
 }  // namespace sim

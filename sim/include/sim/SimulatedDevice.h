@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <istream>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -46,9 +48,13 @@ class SimulatedDevice {
     // Every flash cell erased (0xFF), as a new chip comes.
     void EraseAllFlash();
 
-    // Flash contents (every data and correction cell) to and from a state file; LoadState refuses a file made
-    // for another flash layout. Raise std::runtime_error.
-    void SaveState(const std::string& path);
+    // Flash contents (every data and correction cell) to and from a state file. LoadState refuses a file that
+    // is not a state file, was made for another flash layout, is truncated or goes on after its last cell
+    // range, and then leaves the flash unchanged. SaveState to a path replaces the file as a whole: a failure
+    // leaves the old file untouched. Raise std::runtime_error.
+    void SaveState(std::ostream& out) const;
+    void LoadState(std::istream& in);
+    void SaveState(const std::string& path) const;
     void LoadState(const std::string& path);
 
   private:
@@ -60,8 +66,8 @@ class SimulatedDevice {
 
     ChipDescription m_chip;
     FlashLayout m_layout;
-    FaultInjector m_faults;
     FlashMemory m_flash;
+    FaultInjector m_faults;
     Cpu m_cpu;
     FlashController m_controller;
 };

@@ -1,0 +1,149 @@
+// The simulated processor: runs that fault name the place, and the engine renewal that keeps Unicorn's
+// translation buffer from filling carries the processor's state over unchanged.
+#include "sim/Cpu.h"
+
+#include <gtest/gtest.h>
+#include <unicorn/unicorn.h>
+
+#include <vector>
+
+#include "boundary/TextFormat.h"
+#include "sim/SimulatedDevice.h"
+
+namespace {
+
+constexpr uint32_t kRam = 0x08000000;
+
+void PutLittleEndian(std::vector<uint8_t>& code, uint32_t value, int size) {
+    for (int b = 0; b < size; ++b) {
+        code.push_back(static_cast<uint8_t>(value >> (8 * b)));
+    }
+}
+
+// Code of `count` instructions in blocks of two, a no-op and a branch to the next instruction: ARM code, or
+// Thumb code for the M3. Code is little-endian in BE8 as well.
+std::vector<uint8_t> TinyBlocks(size_t count, bool thumb) {
+    std::vector<uint8_t> code;
+    for (size_t i = 0; i < count; ++i) {
+        if (thumb) {
+            PutLittleEndian(code, i % 2 == 0 ? 0x4600 : 0xE7FF, 2);  // mov r0, r0; b .+2
+        } else {
+            PutLittleEndian(code, i % 2 == 0 ? 0xE1A00000 : 0xEAFFFFFF, 4);  // mov r0, r0; b .+4
+        }
+    }
+    return code;
+}
+
+// Writes `code` to RAM and runs it from its start to its end.
+std::string RunCode(sim::SimulatedDevice& device, const std::vector<uint8_t>& code) {
+    device.WriteMemory(kRam, code.data(), code.size());
+    device.Processor().SetProgramCounter(kRam);
+    return device.Run({kRam + static_cast<uint32_t>(code.size())}, code.size());
+}
+
+// Unicorn 2.0.1 without renewal crashes in here once its translation buffer has filled (about 1.25 GiB are
+// translated, 1.57 MB per iteration).
+TEST(CpuTest, ReloadedCodeBeyondTheTranslationBufferRuns) {
+    sim::SimulatedDevice device(sim::LoadShippedChip("tv5702-r4le"));
+    const std::vector<uint8_t> code = TinyBlocks(8192, false);
+    for (int i = 0; i < 800; ++i) {
+        ASSERT_EQ(RunCode(device, code), "") << "iteration " << i;
+    }
+    EXPECT_GE(device.Processor().Renewals(), 6u);
+    EXPECT_EQ(device.Processor().InstructionsExecuted(), 800u * 8192);
+}
+
+class CpuRenewalTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CpuRenewalTest, CarriesRegistersAndMemoryOver) {
+    sim::SimulatedDevice device(sim::LoadShippedChip(GetParam()));
+    sim::Cpu& cpu = device.Processor();
+    const bool thumb = device.Chip().core == sim::CoreType::kCortexM3;
+    const std::vector<uint8_t> code = TinyBlocks(16, thumb);
+    const uint32_t end = kRam + static_cast<uint32_t>(code.size());
+    cpu.SetRenewalThreshold(1);
+    ASSERT_EQ(RunCode(device, code), "");
+    ASSERT_EQ(cpu.Renewals(), 0u);
+
+    const std::vector<int> ids = {UC_ARM_REG_R0,  UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
+                                  UC_ARM_REG_R4,  UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
+                                  UC_ARM_REG_R8,  UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
+                                  UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR};
+    for (size_t i = 0; i < ids.size(); ++i) {
+        cpu.WriteRegister(ids[i], 0x10203040u + 0x01010101u * static_cast<uint32_t>(i));
+    }
+    cpu.WriteRegister(UC_ARM_REG_CPSR, cpu.ReadRegister(UC_ARM_REG_CPSR) | 0xF0000000u);  // N, Z, C, V
+    cpu.WriteRegister(UC_ARM_REG_PC, end | (thumb ? 1 : 0));  // in the state the run starts in
+    std::vector<uint32_t> registers;
+    for (int id : ids) {
+        registers.push_back(cpu.ReadRegister(id));
+    }
+    const uint32_t status = cpu.ReadRegister(UC_ARM_REG_CPSR);
+    const std::vector<uint8_t> word = {0xA5, 0x5A, 0x0F, 0xF0};
+    device.WriteMemory(kRam + 0x1000, word.data(), word.size());  // RAM
+    device.WriteMemory(0xFFFFFF48, word.data(), word.size());     // a register page
+    std::vector<uint8_t> flash(4);
+    device.ReadMemory(0xFFFFFFF0, flash.data(), flash.size());
+
+    ASSERT_EQ(device.Run({end}, 10), "") << "starts at the breakpoint: nothing runs";
+    ASSERT_EQ(cpu.Renewals(), 1u);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(cpu.ReadRegister(ids[i]), registers[i]) << "register " << i;
+    }
+    EXPECT_EQ(cpu.ReadRegister(UC_ARM_REG_CPSR), status);
+    EXPECT_EQ(cpu.ProgramCounter(), end);
+    std::vector<uint8_t> bytes(4);
+    device.ReadMemory(kRam + 0x1000, bytes.data(), bytes.size());
+    EXPECT_EQ(bytes, word);
+    device.ReadMemory(0xFFFFFF48, bytes.data(), bytes.size());
+    EXPECT_EQ(bytes, word);
+    device.ReadMemory(0xFFFFFFF0, bytes.data(), bytes.size());
+    EXPECT_EQ(bytes, flash) << "fixed words";
+
+    // The renewed engine runs the code in the core's state, reaches the flash cells and the controller.
+    cpu.SetProgramCounter(kRam);
+    EXPECT_EQ(device.Run({end}, code.size()), "");
+    EXPECT_EQ(cpu.Renewals(), 1u) << "a run that starts at a breakpoint translates nothing";
+    EXPECT_EQ(RunCode(device, code), "");
+    EXPECT_EQ(cpu.Renewals(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, CpuRenewalTest, ::testing::Values("tv5701-r4be", "tv5703-m3be"));
+
+TEST(CpuTest, FaultsEndTheRunNamingThePc) {
+    const struct {
+        const char* what;
+        uint32_t arm;    // the faulting instruction in ARM state
+        uint32_t thumb;  // and in Thumb state
+        uint32_t r1;
+        uint32_t start;
+        uint32_t place;  // the PC in the text: the faulting instruction, or the address fetched
+    } cases[] = {
+        {"store to flash", 0xE5810000, 0x6008, 0x00001000, kRam, kRam + 0x10},  // str r0, [r1]
+        {"undefined instruction", 0xE7F000F0, 0xDE00, 0, kRam, kRam + 0x10},    // udf #0
+        {"fetch from unmapped memory", 0, 0, 0, 0x20000000, 0x20000000},
+        {"byte access to the controller", 0xE5C10000, 0x7008, 0xFFF87000, kRam, kRam + 0x10},  // strb
+    };
+    for (const char* chip : {"tv5701-r4be", "tv5703-m3be"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(chip) + ": " + c.what);
+            sim::SimulatedDevice device(sim::LoadShippedChip(chip));
+            const bool thumb = device.Chip().core == sim::CoreType::kCortexM3;
+            std::vector<uint8_t> code = TinyBlocks(thumb ? 8 : 4, thumb);
+            PutLittleEndian(code, thumb ? c.thumb : c.arm, thumb ? 2 : 4);
+            device.WriteMemory(kRam, code.data(), code.size());
+            device.Processor().WriteRegister(UC_ARM_REG_R1, c.r1);
+            device.Processor().SetProgramCounter(c.start);
+            const std::string error = device.Run({kRam + 0x100}, 1000);
+            const std::string prefix = FormatText("Target stopped at PC 0x%08X: ", c.place);
+            EXPECT_EQ(error.compare(0, prefix.size(), prefix), 0) << error;
+            EXPECT_GT(error.size(), prefix.size()) << "and says why";
+            EXPECT_EQ(device.Processor().ProgramCounter(), c.place);
+            std::vector<uint8_t> cells(4);
+            device.ReadMemory(0x00001000, cells.data(), cells.size());
+            EXPECT_EQ(cells, std::vector<uint8_t>(4, 0xFF)) << "flash unchanged";
+        }
+    }
+}
+
+}  // namespace
