@@ -1,9 +1,20 @@
 #include "config/DomAccess.h"
 
 #include <xercesc/dom/DOMNodeList.hpp>
+#include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include "config/ParseValues.h"
+#include "config/WithStandardOutOfMemory.h"
+
+namespace {
+
+// The elements named `name` below `element`; the list belongs to the element's document.
+const xercesc::DOMNodeList* ElementsBelow(const xercesc::DOMElement* element, const char* name) {
+    return WithStandardOutOfMemory([&] { return element->getElementsByTagName(XmlText(name).c_str()); });
+}
+
+}  // namespace
 
 std::basic_string<XMLCh> XmlText(const char* text) {
     std::basic_string<XMLCh> converted;
@@ -17,21 +28,28 @@ std::string NarrowText(const XMLCh* text) {
     if (text == nullptr) {
         return "";
     }
-    char* narrow = xercesc::XMLString::transcode(text);
-    std::string result = narrow != nullptr ? narrow : "";
-    xercesc::XMLString::release(&narrow);
-    return result;
+    return WithStandardOutOfMemory([text] {
+        char* narrow = nullptr;
+        try {
+            narrow = xercesc::XMLString::transcode(text);
+        } catch (const xercesc::XMLException&) {
+            // A transcoder that refuses the text: read like one that gives no result.
+        }
+        std::string result = narrow != nullptr ? narrow : "";
+        xercesc::XMLString::release(&narrow);
+        return result;
+    });
 }
 
 xercesc::DOMElement* FirstBelow(const xercesc::DOMElement* element, const char* name) {
-    const xercesc::DOMNodeList* list = element->getElementsByTagName(XmlText(name).c_str());
+    const xercesc::DOMNodeList* list = ElementsBelow(element, name);
     return list != nullptr && list->getLength() > 0 ? static_cast<xercesc::DOMElement*>(list->item(0))
                                                     : nullptr;
 }
 
 std::vector<xercesc::DOMElement*> AllBelow(const xercesc::DOMElement* element, const char* name) {
     std::vector<xercesc::DOMElement*> elements;
-    const xercesc::DOMNodeList* list = element->getElementsByTagName(XmlText(name).c_str());
+    const xercesc::DOMNodeList* list = ElementsBelow(element, name);
     const XMLSize_t count = list != nullptr ? list->getLength() : 0;
     for (XMLSize_t i = 0; i < count; ++i) {
         elements.push_back(static_cast<xercesc::DOMElement*>(list->item(i)));

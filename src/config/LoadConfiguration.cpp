@@ -29,7 +29,7 @@ std::string FindBaseDirectory(const std::string& installDirectory) {
 }
 
 // Reads the chosen device description file and the library list. Returns the error text of a chosen file
-// that cannot be opened, else "".
+// that cannot be opened or read to its end, else "".
 std::string ReadDeviceDescription(FlashTolvaric& device, XMLConfigReader& reader) {
     const std::string error = reader.ParseFile(device.m_sConfigFile, "veloBurnConfig.xsd");
     if (!error.empty()) {
@@ -56,7 +56,7 @@ std::string ReadDeviceDescription(FlashTolvaric& device, XMLConfigReader& reader
     device.m_vBanks.clear();
     device.m_vSectors.clear();
     reader.ReadBanks(device.m_uiPartIndex, device.m_vBanks, device.m_vSectors);
-    reader.ParseFile("veloBurnLibraries.xml", "veloBurnConfig.xsd");
+    reader.ParseFileForLookUp("veloBurnLibraries.xml", "veloBurnConfig.xsd");
     reader.ReadLibraryVersion(device.m_sLibrary, device.m_uiLibraryVersion);
     return "";
 }

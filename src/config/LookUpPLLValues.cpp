@@ -11,7 +11,8 @@ bool FlashTolvaric::LookUpPLLValues(std::string pllType, std::string pllFrequenc
     TOLVARIC_TRACE(kTraceEntry, "FlashTolvaric::LookUpPLLValues(%s, %s, %s)", pllType.c_str(),
                    pllFrequency.c_str(), crystal.c_str());
     if (m_pConfigReader != nullptr) {
-        m_pConfigReader->ParseFile(pllType + kPathSeparator + pllFrequency + ".xml", "PllConfig.xsd");
+        m_pConfigReader->ParseFileForLookUp(pllType + kPathSeparator + pllFrequency + ".xml",
+                                            "PllConfig.xsd");
         m_pConfigReader->ReadPllControl(crystal, pllCtl1, pllCtl2);
     }
     TOLVARIC_TRACE(kTraceExit, "FlashTolvaric::LookUpPLLValues(), pll1 = 0x%08X, pll2 = 0x%08X", pllCtl1,

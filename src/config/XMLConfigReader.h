@@ -1,6 +1,7 @@
 // Reads the configuration tree: parses one file at a time with schema validation and reads the device
 // description, library list and PLL settings from the document element of the file parsed last. Every reader
-// works on that element, so the order of ParseFile and read calls matters.
+// works on that element, so the order of ParseFile and read calls matters. Problems that do not fail a parse
+// are kept as diagnostics for the host program.
 #pragma once
 
 #include <xercesc/util/XercesDefs.hpp>
@@ -16,7 +17,10 @@
 XERCES_CPP_NAMESPACE_BEGIN
 class XercesDOMParser;
 class DOMElement;
+class SecurityManager;
 XERCES_CPP_NAMESPACE_END
+
+class XMLErrorHandler;
 
 class XMLConfigReader {
   public:
@@ -25,11 +29,19 @@ class XMLConfigReader {
     XMLConfigReader(const XMLConfigReader&) = delete;
     XMLConfigReader& operator=(const XMLConfigReader&) = delete;
 
-    // Parses configDirectory + file validated against schemaDirectory + schema. Returns "" once the file was
-    // opened and parsed (validation problems included), else the text naming the missing file.
+    // Parses configDirectory + file validated against schemaDirectory + schema; an empty schema name means no
+    // validation, and so does a schema that cannot be read (a diagnostic says so). Returns "" once the file
+    // was read to its end (its warnings and validation errors become diagnostics), "The file <path> does not
+    // exist" when it cannot be opened (the previous document stays), or, when a fatal error or a Xerces
+    // exception ended the parse, "<path>: " and every text recorded for the file, one per line; the reader
+    // then holds whatever part of the document was built.
     std::string ParseFile(const std::string& file, const std::string& schema);
-    // What the error handler recorded during the last parse ("" for a clean parse).
-    const std::string& LastParseMessages() const { return m_sParseMessages; }
+    // The same parse for a file that a look-up reads afterwards and whose failure is not reported (PLL
+    // settings, library list): a fatal error becomes a diagnostic as well.
+    void ParseFileForLookUp(const std::string& file, const std::string& schema);
+    // The warnings and validation errors of every parse so far and the fatal errors that are not reported,
+    // each "<full path>: <text>" and each distinct text once, in the order they occurred.
+    const std::vector<std::string>& Diagnostics() const { return m_vDiagnostics; }
 
     // An attribute of the current document element; nullopt when there is no document element.
     std::optional<std::string> RootAttribute(const char* name) const;
@@ -49,13 +61,26 @@ class XMLConfigReader {
     bool ReadPllControl(std::string crystal, uint32_t& pllCtl1, uint32_t& pllCtl2);
 
   private:
-    void ConfigureParser(const std::string& schema);
+    // What one parse left behind.
+    struct ParseOutcome {
+        bool bOpened = false;  // false: the file could not be opened and the previous document stays
+        std::string sError;    // the text ParseFile returns
+        std::vector<std::string> vFatalErrors;  // as diagnostics, for a caller that reports none
+    };
+
+    ParseOutcome Parse(const std::string& file, const std::string& schema);
+    void ConfigureParser(const std::string& path, const std::string& schema);
+    void RunParser(const std::string& path, XMLErrorHandler& handler);
+    void AddDiagnostic(const std::string& text);
+    void AddDiagnostics(const std::vector<std::string>& texts);
     // The Part element at `partIndex`, or the DefaultPart for kNoPartIndex; null when there is none.
     xercesc::DOMElement* FindPartElement(uint32_t partIndex) const;
 
+    // Limits entity expansion; it outlives the parser that refers to it.
+    std::unique_ptr<xercesc::SecurityManager> m_pSecurityManager;
     std::unique_ptr<xercesc::XercesDOMParser> m_pParser;
     std::string m_sSchemaDirectory;
     std::string m_sConfigDirectory;
     xercesc::DOMElement* m_pRootElement = nullptr;  // owned by the parser's current document
-    std::string m_sParseMessages;
+    std::vector<std::string> m_vDiagnostics;
 };

@@ -15,14 +15,19 @@ std::string XMLConfigReader::FindDeviceFile(uint32_t deviceId, const std::string
     for (const xercesc::DOMElement* include : AllBelow(devices, "xi:include")) {
         files.push_back(TextAttribute(include, "href"));
     }
+    // A candidate that could be read only in part is judged by the document element it has: when chosen, it
+    // fails as the load reads it again; otherwise its fatal errors are diagnostics, like those of a candidate
+    // without any document element.
     for (const std::string& file : files) {
-        if (!ParseFile(file, "veloBurnConfig.xsd").empty() || m_pRootElement == nullptr) {
+        const ParseOutcome outcome = Parse(file, "veloBurnConfig.xsd");
+        if (!outcome.bOpened) {
             continue;
         }
-        if (HexAttribute(m_pRootElement, "DeviceId") == deviceId &&
+        if (m_pRootElement != nullptr && HexAttribute(m_pRootElement, "DeviceId") == deviceId &&
             TextAttribute(m_pRootElement, "CoreType") == coreType) {
             return file;
         }
+        AddDiagnostics(outcome.vFatalErrors);
     }
     return "";
 }

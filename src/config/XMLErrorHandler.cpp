@@ -5,25 +5,42 @@
 #include "config/DomAccess.h"
 
 void XMLErrorHandler::warning(const xercesc::SAXParseException& exception) {
-    Record("Warning", exception);
+    Record("Warning", false, exception);
 }
 
 void XMLErrorHandler::error(const xercesc::SAXParseException& exception) {
-    Record("Error", exception);
+    Record("Error", false, exception);
 }
 
 void XMLErrorHandler::fatalError(const xercesc::SAXParseException& exception) {
-    Record("Fatal Error", exception);
+    Record("Fatal Error", true, exception);
 }
 
 void XMLErrorHandler::resetErrors() {
-    m_sMessages.clear();
+    m_vProblems.clear();
 }
 
-void XMLErrorHandler::Record(const char* severity, const xercesc::SAXParseException& exception) {
-    if (!m_sMessages.empty()) {
-        m_sMessages += "\n";
+void XMLErrorHandler::RecordException(const XMLCh* message) {
+    Record("Fatal Error", true, 0, 0, message);
+}
+
+std::string XMLErrorHandler::Messages() const {
+    std::string messages;
+    for (const Problem& problem : m_vProblems) {
+        if (!messages.empty()) {
+            messages += "\n";
+        }
+        messages += problem.sText;
     }
-    m_sMessages += std::string(severity) + " at (" + std::to_string(exception.getLineNumber()) + ", " +
-                   std::to_string(exception.getColumnNumber()) + "): " + NarrowText(exception.getMessage());
+    return messages;
+}
+
+void XMLErrorHandler::Record(const char* severity, bool fatal, const xercesc::SAXParseException& exception) {
+    Record(severity, fatal, exception.getLineNumber(), exception.getColumnNumber(), exception.getMessage());
+}
+
+void XMLErrorHandler::Record(const char* severity, bool fatal, XMLFileLoc line, XMLFileLoc column,
+                             const XMLCh* message) {
+    m_vProblems.push_back({fatal, std::string(severity) + " at (" + std::to_string(line) + ", " +
+                                      std::to_string(column) + "): " + NarrowText(message)});
 }

@@ -3,6 +3,10 @@
 // find the tree itself.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -27,6 +31,20 @@ class ConfigTree {
     }
     void WriteFile(const std::string& relative, const std::string& text) const {
         m_directory.WriteFile(relative, text);
+    }
+    // Rewrites a file below configs/ with what `edit` makes of its text.
+    void EditConfig(const std::string& relative, const std::function<std::string(std::string)>& edit) const {
+        std::ifstream in(ConfigDirectory() + relative, std::ios::binary);
+        WriteConfig(relative, edit(std::string(std::istreambuf_iterator<char>(in), {})));
+    }
+
+    // The configuration files and schemas of the shipped tree, as this tree's own.
+    void CopyShippedTree() const {
+        for (const char* folder : {"configs", "schemas"}) {
+            std::filesystem::copy(
+                std::string(TOLVARIC_SHIPPED_TREE) + folder, InstallDirectory() + folder,
+                std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        }
     }
 
     // A reader of this tree that has parsed `file` without a schema.

@@ -116,6 +116,21 @@ TEST_F(LoadConfigurationTest, FailedListParseKeepsTheEarlierConfiguration) {
     EXPECT_EQ(host.ReportedErrors().size(), 1u);
 }
 
+TEST_F(LoadConfigurationTest, DeviceFileReadInPartOnReloadIsReportedAndKeepsTheEarlierRecords) {
+    ASSERT_TRUE(device->FlashAvailable());
+    tree.WriteConfig("device.xml", std::string(kDevice).substr(0, std::string(kDevice).find("<Part ")));
+    device->FlashAvailable();
+    EXPECT_EQ(host.ReportedErrors(),
+              (std::vector<std::string>{"Error parsing tolvaric flash configuration files: " +
+                                        ComposedBase() + DirectoryPiece("configs") +
+                                        "device.xml: Fatal Error at (4, 3): input ended before all started "
+                                        "tags were ended; last tag started is 'Device'"}));
+    EXPECT_EQ(device->m_sConfigFile, "device.xml");
+    EXPECT_EQ(device->m_sLibrary, "Lib");
+    EXPECT_EQ(device->m_sPartName, "Mine");
+    EXPECT_EQ(device->m_vSectors.size(), 1u);
+}
+
 TEST_F(LoadConfigurationTest, UnknownDeviceIsUnavailableAndNotReported) {
     host.WriteWord(0xFFFFFFF0, 0x802AAD85);  // bits 3 to 7 are ignored: still the same identifier
     EXPECT_TRUE(device->FlashAvailable());
@@ -180,5 +195,154 @@ TEST_F(LoadConfigurationTest, FailingStatusQueryIsRaised) {
               std::string::npos);
     EXPECT_TRUE(host.ReportedErrors().empty());
 }
+
+// --- Damaged copies of the shipped tree
+// --------------------------------------------------------------------------
+
+struct Damage {
+    const char* name;
+    void (*apply)(const ConfigTree& tree);
+    const char* reported;  // after the report's prefix; "" when nothing is reported
+    bool available;
+    size_t sectors;
+    std::vector<const char*> diagnostics;  // "{configs}" and "{schemas}" stand for the composed directories
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+}
+
+std::string WithVersion15(std::string text) {
+    return Replaced(std::move(text), R"(<?xml version="1.0" encoding="UTF-8"?>)", R"(<?xml version="1.5"?>)");
+}
+
+// Ten levels of entities that each name the one below ten times, the last one used in the init code.
+std::string WithNestedEntities(std::string text) {
+    std::string declarations = "<!DOCTYPE Device [\n<!ENTITY l0 \"lol\">\n";
+    for (int level = 1; level < 10; ++level) {
+        std::string references;
+        for (int i = 0; i < 10; ++i) {
+            references += "&l" + std::to_string(level - 1) + ";";
+        }
+        declarations += "<!ENTITY l" + std::to_string(level) + " \"" + references + "\">\n";
+    }
+    const size_t declarationEnd = text.find("?>") + 2;
+    text.insert(declarationEnd, "\n" + declarations + "]>");
+    return Replaced(std::move(text), "<Code>S7050803FF00F0</Code>", "<Code>&l9;</Code>");
+}
+
+const Damage kDamages[] = {
+    {"ListNotWellFormed",
+     [](const ConfigTree& tree) {
+         tree.EditConfig("veloBurnConfig.xml", [](std::string text) {
+             return Replaced(std::move(text), "</Devices>", "</Device>");
+         });
+     },
+     "{configs}veloBurnConfig.xml: Fatal Error at (8, 5): expected end of tag 'Devices'",
+     false,
+     0,
+     {}},
+    {"ListOfVersion15",
+     [](const ConfigTree& tree) { tree.EditConfig("veloBurnConfig.xml", WithVersion15); },
+     "{configs}veloBurnConfig.xml: Fatal Error at (0, 0): implementation does not support the requested type "
+     "of object or operation",
+     false,
+     0,
+     {}},
+    {"DeviceCutShort",
+     [](const ConfigTree& tree) {
+         tree.EditConfig("TV57_R4LE.xml",
+                         [](std::string text) { return text.substr(0, text.find(R"(<Sector Number="1")")); });
+     },
+     "{configs}TV57_R4LE.xml: Fatal Error at (53, 15): input ended before all started tags were ended; last "
+     "tag started is 'Bank'",
+     false,
+     0,
+     {}},
+    {"DeviceOfVersion15",
+     [](const ConfigTree& tree) { tree.EditConfig("TV57_R4LE.xml", WithVersion15); },
+     "",
+     false,
+     0,
+     {"{configs}TV57_R4LE.xml: Fatal Error at (0, 0): implementation does not support the requested type of "
+      "object or operation"}},
+    {"NestedEntitiesInInitCode",
+     [](const ConfigTree& tree) { tree.EditConfig("TV57_R4LE.xml", WithNestedEntities); },
+     "{configs}TV57_R4LE.xml: Fatal Error at (31, 19): parser has encountered more than '1000' entity "
+     "expansions in the document; this is the limit imposed by the application",
+     false,
+     0,
+     {}},
+    {"LibraryListCutShort",
+     [](const ConfigTree& tree) {
+         tree.EditConfig("veloBurnLibraries.xml", [](std::string text) { return text.substr(0, 200); });
+     },
+     "",
+     true,
+     46,
+     {"{configs}veloBurnLibraries.xml: Fatal Error at (4, 50): unterminated start tag 'Library'"}},
+    {"SchemasMissing",
+     [](const ConfigTree& tree) { std::filesystem::remove_all(tree.SchemaDirectory()); },
+     "",
+     true,
+     46,
+     {"{configs}TV57_R4BE.xml: not validated: the schema {schemas}veloBurnConfig.xsd cannot be read",
+      "{configs}TV57_R4LE.xml: not validated: the schema {schemas}veloBurnConfig.xsd cannot be read",
+      "{configs}veloBurnLibraries.xml: not validated: the schema {schemas}veloBurnConfig.xsd cannot be "
+      "read"}},
+    {"SectorStartAddressNotHex",
+     [](const ConfigTree& tree) {
+         tree.EditConfig("TV57_R4LE.xml", [](std::string text) {
+             const size_t part = text.find(R"(<Part Name="TV5702")");
+             const std::string address = R"(StartAddress="0x00008000")";
+             return text.replace(text.find(address, part), address.size(), R"(StartAddress="zzz")");
+         });
+     },
+     "",
+     true,
+     46,
+     {"{configs}TV57_R4LE.xml: Error at (222, 82): value 'zzz' does not match regular expression facet "
+      "'(0[xX])?[0-9A-Fa-f]{1,8}'"}},
+};
+
+void PrintTo(const Damage& damage, std::ostream* out) {
+    *out << damage.name;
+}
+
+class DamagedTreeTest : public LoadConfigurationTest, public ::testing::WithParamInterface<Damage> {
+  protected:
+    DamagedTreeTest() { tree.CopyShippedTree(); }
+
+    // `text` with the placeholders for the directories as the load composes them.
+    std::string Expanded(std::string text) const {
+        for (const char* folder : {"configs", "schemas"}) {
+            const std::string placeholder = std::string("{") + folder + "}";
+            for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder)) {
+                text.replace(at, placeholder.size(), ComposedBase() + DirectoryPiece(folder));
+            }
+        }
+        return text;
+    }
+};
+
+TEST_P(DamagedTreeTest, FileReadInPartFailsTheLoadOtherProblemsBecomeDiagnostics) {
+    const Damage& damage = GetParam();
+    damage.apply(tree);
+    EXPECT_EQ(device->FlashAvailable(), damage.available);
+    std::vector<std::string> reported;
+    if (*damage.reported != '\0') {
+        reported.push_back("Error parsing tolvaric flash configuration files: " + Expanded(damage.reported));
+    }
+    EXPECT_EQ(host.ReportedErrors(), reported);
+    std::vector<std::string> diagnostics;
+    for (const char* diagnostic : damage.diagnostics) {
+        diagnostics.push_back(Expanded(diagnostic));
+    }
+    EXPECT_EQ(device->m_pConfigReader->Diagnostics(), diagnostics);
+    EXPECT_EQ(device->m_vSectors.size(), damage.sectors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedTreeTest, ::testing::ValuesIn(kDamages),
+                         [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
 
 }  // namespace

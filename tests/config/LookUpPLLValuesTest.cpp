@@ -35,10 +35,13 @@ TEST_F(LookUpPLLValuesTest, FileOfTypeAndFrequencyGivesTheCrystalsWordsAndTraces
     EXPECT_TRUE(LookUp("PLLX", "120", "10.0"));
     EXPECT_EQ(ctl1, 0x11111111u);
     EXPECT_EQ(ctl2, 0x22222222u);
-    EXPECT_EQ(logger.Lines(),
-              (std::vector<std::string>{
-                  "2: FlashTolvaric::LookUpPLLValues(PLLX, 120, 10.0)",
-                  "3: FlashTolvaric::LookUpPLLValues(), pll1 = 0x11111111, pll2 = 0x22222222"}));
+    EXPECT_EQ(
+        logger.Lines(),
+        (std::vector<std::string>{
+            "2: FlashTolvaric::LookUpPLLValues(PLLX, 120, 10.0)",
+            "1: " + tree.ConfigDirectory() + "PLLX" + kPathSeparator + "120.xml: not validated: the schema " +
+                tree.SchemaDirectory() + "PllConfig.xsd cannot be read",
+            "3: FlashTolvaric::LookUpPLLValues(), pll1 = 0x11111111, pll2 = 0x22222222"}));
 }
 
 TEST_F(LookUpPLLValuesTest, UnfoundEntryKeepsTheWordsInUse) {
@@ -50,6 +53,20 @@ TEST_F(LookUpPLLValuesTest, UnfoundEntryKeepsTheWordsInUse) {
         EXPECT_EQ(ctl1, 0x11111111u);
         EXPECT_EQ(ctl2, 0x22222222u);
     }
+    EXPECT_TRUE(host.ReportedErrors().empty());
+}
+
+TEST_F(LookUpPLLValuesTest, FileReadInPartIsADiagnosticAndItsCompleteEntriesAreUsed) {
+    tree.WriteConfig("PLLX/80.xml", R"(<PllSettings><Xtal Frequency="10.0" pllCtl1="0x1" pllCtl2="0x2"/>)");
+    EXPECT_TRUE(LookUp("PLLX", "80", "10.0"));
+    EXPECT_EQ(ctl1, 1u);
+    EXPECT_EQ(ctl2, 2u);
+    const std::string file = tree.ConfigDirectory() + "PLLX" + kPathSeparator + "80.xml: ";
+    EXPECT_EQ(device->m_pConfigReader->Diagnostics(),
+              (std::vector<std::string>{file + "not validated: the schema " + tree.SchemaDirectory() +
+                                            "PllConfig.xsd cannot be read",
+                                        file + "Fatal Error at (1, 66): input ended before all started tags "
+                                               "were ended; last tag started is 'PllSettings'"}));
     EXPECT_TRUE(host.ReportedErrors().empty());
 }
 

@@ -29,10 +29,10 @@ TEST(ShippedTreeFilesTest, EveryFileValidatesAgainstItsSchemaWithoutAMessage) {
         // The device list is read without a schema, but the schema describes it too.
         ASSERT_EQ(reader.ParseFile(relative, pllFile ? "PllConfig.xsd" : "veloBurnConfig.xsd"), "")
             << relative;
-        EXPECT_EQ(reader.LastParseMessages(), "") << relative;
         ++files;
     }
     EXPECT_EQ(files, 7u);
+    EXPECT_EQ(reader.Diagnostics(), std::vector<std::string>{});
 }
 
 TEST(ShippedTreeFilesTest, PllFilesHaveAnEntryForEveryCrystalFromFiveToTwentyMegahertz) {
@@ -209,6 +209,8 @@ TEST_P(ShippedTreeTest, PllSettingsOfThePartAreFoundForTheCrystal) {
     device->LookUpPLLValues(device->m_sPllType, device->m_sPllFrequency, "16.0", ctl1, ctl2);
     EXPECT_EQ(ctl1, 0x21001300u);
     EXPECT_EQ(ctl2, std::string(GetParam().partFrequency) == "160" ? 0x3FC0703Du : 0x3FC0723Du);
+    EXPECT_EQ(device->m_pConfigReader->Diagnostics(), std::vector<std::string>{})
+        << "neither the load nor the look-up met a problem";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "CapturingLogger.h"
 #include "ConfigTree.h"
 
 using config_test::ConfigTree;
+using test_support::CapturingLogger;
 
 namespace {
 
@@ -35,42 +37,80 @@ TEST_F(XMLConfigReaderTest, MissingFileIsNamedByItsFullPathAndKeepsThePreviousDo
     EXPECT_EQ(reader.RootAttribute("Marker"), "first");
 }
 
-TEST_F(XMLConfigReaderTest, FileWithoutSchemaStillBuildsItsDocument) {
+TEST_F(XMLConfigReaderTest, FileWithoutSchemaIsReadWithoutValidationOrDiagnostic) {
     tree.WriteConfig("list.xml", R"(<List xmlns:xi="http://www.w3.org/2001/XInclude" Marker="list">
                                       <Devices><xi:include href="a.xml"/></Devices></List>)");
     XMLConfigReader reader = NewReader();
     EXPECT_EQ(reader.ParseFile("list.xml", ""), "");
     EXPECT_EQ(reader.RootAttribute("Marker"), "list");
+    EXPECT_EQ(reader.Diagnostics(), std::vector<std::string>{});
 }
 
-TEST_F(XMLConfigReaderTest, ValidationAgainstTheNamedSchemaIsRecordedButNeverFailsTheParse) {
+TEST_F(XMLConfigReaderTest, ValidationProblemsBecomeTracedDiagnosticsButNeverFailTheParse) {
     tree.WriteFile("tolvaric/flash/schemas/libraries.xsd", kSchema);
     tree.WriteConfig("good.xml", R"(<Libraries><Library Name="L" Version="0x1"/></Libraries>)");
     tree.WriteConfig("bad.xml", R"(<Libraries><Library Name="L"/><Extra/></Libraries>)");
     XMLConfigReader reader = NewReader();
     EXPECT_EQ(reader.ParseFile("good.xml", "libraries.xsd"), "");
-    EXPECT_EQ(reader.LastParseMessages(), "");
+    EXPECT_EQ(reader.Diagnostics(), std::vector<std::string>{});
+    CapturingLogger logger;
     EXPECT_EQ(reader.ParseFile("bad.xml", "libraries.xsd"), "");
-    EXPECT_NE(reader.LastParseMessages().find("Error at (1, "), std::string::npos)
-        << reader.LastParseMessages();
+    const std::string bad = tree.ConfigDirectory() + "bad.xml: ";
+    const std::vector<std::string> expected = {
+        bad + "Error at (1, 31): missing required attribute 'Version'",
+        bad + "Error at (1, 39): no declaration found for element 'Extra'",
+        bad + "Error at (1, 51): element 'Extra' is not allowed for content model '(Library+)'"};
+    EXPECT_EQ(reader.Diagnostics(), expected);
+    for (const std::string& diagnostic : expected) {
+        EXPECT_TRUE(logger.Contains("1: " + diagnostic)) << diagnostic;
+    }
     uint32_t version = 7;
     EXPECT_TRUE(reader.ReadLibraryVersion("L", version));
     EXPECT_EQ(version, 0u);
+    reader.ParseFile("bad.xml", "libraries.xsd");
+    EXPECT_EQ(reader.Diagnostics(), expected) << "a problem met again is kept once";
 }
 
-TEST_F(XMLConfigReaderTest, BrokenFilesGiveIncompleteDocumentsNotFailures) {
-    const std::pair<const char*, bool> cases[] = {
-        {R"(<Root><Library Name="L" Version="12">)", true},  // cut off: the part before the cut is kept
-        {"", false},
-        {"\xff\xfe\x00garbage", false},
-        {"<<<", false},
-    };
-    for (const auto& [text, hasRoot] : cases) {
-        tree.WriteConfig("broken.xml", text);
+TEST_F(XMLConfigReaderTest, UnreadableSchemaIsOneDiagnosticAndTheFileIsReadInFull) {
+    tree.WriteConfig("libraries.xml", R"(<Libraries><Library Name="A" Version="1"/><Extra/>
+                                         <Library Name="L" Version="0x2"/></Libraries>)");
+    tree.WriteFile("tolvaric/flash/schemas/empty.xsd", "");
+    for (const char* schema : {"absent.xsd", "empty.xsd"}) {
         XMLConfigReader reader = NewReader();
-        EXPECT_EQ(reader.ParseFile("broken.xml", "veloBurnConfig.xsd"), "") << text;
-        EXPECT_NE(reader.LastParseMessages().find("Fatal Error"), std::string::npos) << text;
-        EXPECT_EQ(reader.RootAttribute("Name").has_value(), hasRoot) << text;
+        EXPECT_EQ(reader.ParseFile("libraries.xml", schema), "") << schema;
+        EXPECT_EQ(
+            reader.Diagnostics(),
+            std::vector<std::string>{tree.ConfigDirectory() + "libraries.xml: not validated: the schema " +
+                                     tree.SchemaDirectory() + schema + " cannot be read"});
+        uint32_t version = 0;
+        EXPECT_TRUE(reader.ReadLibraryVersion("L", version)) << schema;
+        EXPECT_EQ(version, 2u) << schema;
+    }
+}
+
+TEST_F(XMLConfigReaderTest, FatalErrorFailsTheParseAndKeepsTheDocumentBuiltSoFar) {
+    struct Case {
+        const char* text;
+        bool hasRoot;
+        const char* messages;
+    };
+    const Case cases[] = {
+        {R"(<Root><Library Name="L" Version="12">)", true,
+         "Fatal Error at (1, 38): input ended before all started tags were ended; last tag started is "
+         "'Library'"},  // the part before the cut is kept
+        {"", false, "Fatal Error at (1, 1): invalid document structure"},
+        {"\xff\xfe\x00garbage", false, "Fatal Error at (1, 1): invalid document structure"},
+        {"<<<", false, "Fatal Error at (1, 2): element name expected"},
+    };
+    const std::string path = tree.ConfigDirectory() + "broken.xml";
+    for (const Case& c : cases) {
+        tree.WriteConfig("broken.xml", c.text);
+        XMLConfigReader reader = NewReader();
+        EXPECT_EQ(reader.ParseFile("broken.xml", ""), path + ": " + c.messages) << c.text;
+        EXPECT_EQ(reader.RootAttribute("Name").has_value(), c.hasRoot) << c.text;
+        EXPECT_EQ(reader.Diagnostics(), std::vector<std::string>{}) << "reported, so no diagnostic";
+        reader.ParseFileForLookUp("broken.xml", "");
+        EXPECT_EQ(reader.Diagnostics(), std::vector<std::string>{path + ": " + c.messages}) << c.text;
     }
 }
 
@@ -156,6 +196,28 @@ TEST_F(XMLConfigReaderTest, FirstListedFileWithTheDeviceIdAndCoreTypeIsChosen) {
     auto reader = tree.ReaderOf("veloBurnConfig.xml");
     reader->FindDeviceFile(0x802AAD05, "R4_BigEndian");
     EXPECT_EQ(reader->RootAttribute("Marker"), "first") << "the chosen file is the current document";
+}
+
+TEST_F(XMLConfigReaderTest, CandidateReadInPartIsJudgedByItsDocumentElement) {
+    tree.WriteConfig("veloBurnConfig.xml", kDeviceList);
+    tree.WriteConfig("empty.xml", "");
+    tree.WriteConfig("other.xml", R"(<Device DeviceId="0x802AAD05" CoreType="R4_LittleEndian"><Part>)");
+    tree.WriteConfig("first.xml", R"(<Device DeviceId="0x802AAD05" CoreType="R4_BigEndian"><Part>)");
+    auto reader = tree.ReaderOf("veloBurnConfig.xml");
+    EXPECT_EQ(reader->FindDeviceFile(0x802AAD05, "R4_BigEndian"), "first.xml");
+    const std::string configs = tree.ConfigDirectory();
+    const std::string notValidated =
+        ": not validated: the schema " + tree.SchemaDirectory() + "veloBurnConfig.xsd cannot be read";
+    EXPECT_EQ(
+        reader->Diagnostics(),
+        (std::vector<std::string>{
+            configs + "empty.xml" + notValidated,
+            configs + "empty.xml: Fatal Error at (1, 1): invalid document structure",
+            configs + "other.xml" + notValidated,
+            configs + "other.xml: Fatal Error at (1, 64): input ended before all started tags were ended; "
+                      "last tag started is 'Part'",
+            configs + "first.xml" + notValidated}))
+        << "the chosen file fails as it is read again; the others are noted";
 }
 
 TEST_F(XMLConfigReaderTest, DevicesAreLookedForBelowTheDocumentElementOnly) {
