@@ -57,6 +57,9 @@ class FlashTolvaric {
     bool ExtractHexValueOfProperty(const std::string& name, uint16_t& value);
     bool ExtractHexValueOfProperty(const std::string& name, uint8_t& value);
     void SetStringProperty(const std::string& name, const std::string& value);
+    // Sets `name` to `value`; the guard puts `previous` back.
+    PropertyRestoreGuard SetStringPropertyGuarded(const std::string& name, const std::string& value,
+                                                  const std::string& previous);
 
     void RunTarget();
     BreakpointGuard SetBreakpointGuarded(uint64_t address);
@@ -72,6 +75,9 @@ class FlashTolvaric {
                            uint64_t width);
 
     uint32_t GetSymbolAddress(const std::string& name);
+    // The address of symbol `name`, where `area` ("The parameter block", "The stack", ...) of `length` bytes
+    // lies; raises, naming the area and the symbol, when the area would run past 0xFFFFFFFF.
+    uint32_t GetSymbolArea(const std::string& name, const std::string& area, uint64_t length);
     void WriteSymbolValue(const std::string& name, uint32_t value);
     void WriteSymbolValue(const std::string& name, uint16_t value);
     void WriteSymbolValue(const std::string& name, uint8_t value);

@@ -1,9 +1,10 @@
-// Guards that undo a change to the target. The destructor undoes it when the code that made it leaves by an
-// exception and never throws (the host's text, or anything the host throws, is dropped); Release() undoes it
-// on the normal path, raises the host's error text and disarms the guard.
+// Guards that undo a change to the target or to a host setting. The destructor undoes it when the code that
+// made it leaves by an exception and never throws (the host's text, or anything the host throws, is dropped);
+// Release() undoes it on the normal path, raises the host's error text and disarms the guard.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "HostError.h"
@@ -12,9 +13,9 @@
 template <typename Undo>
 class HostGuard {
   public:
-    HostGuard(IFlashHost* host, Undo undo) : m_pHost(host), m_undo(undo) {}
+    HostGuard(IFlashHost* host, Undo undo) : m_pHost(host), m_undo(std::move(undo)) {}
     HostGuard(HostGuard&& other) noexcept
-        : m_pHost(std::exchange(other.m_pHost, nullptr)), m_undo(other.m_undo) {}
+        : m_pHost(std::exchange(other.m_pHost, nullptr)), m_undo(std::move(other.m_undo)) {}
     HostGuard(const HostGuard&) = delete;
     HostGuard& operator=(const HostGuard&) = delete;
     HostGuard& operator=(HostGuard&&) = delete;
@@ -53,10 +54,17 @@ struct RestoreRegisterUndo {
     const char* operator()(IFlashHost& host) const { return host.WriteRegister(ullId, ullValue); }
 };
 
+struct RestorePropertyUndo {
+    std::string sName;
+    std::string sValue;
+    const char* operator()(IFlashHost& host) const { return host.SetProperty(sName.c_str(), sValue.c_str()); }
+};
+
 struct EndProgressUndo {
     const char* operator()(IFlashHost& host) const { return host.EndProgress(); }
 };
 
 using BreakpointGuard = HostGuard<RemoveBreakpointUndo>;
 using RegisterRestoreGuard = HostGuard<RestoreRegisterUndo>;
+using PropertyRestoreGuard = HostGuard<RestorePropertyUndo>;
 using ProgressGuard = HostGuard<EndProgressUndo>;

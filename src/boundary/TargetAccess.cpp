@@ -59,6 +59,13 @@ void FlashTolvaric::SetStringProperty(const std::string& name, const std::string
     ThrowIfHostError(m_pHost->SetProperty(name.c_str(), value.c_str()));
 }
 
+PropertyRestoreGuard FlashTolvaric::SetStringPropertyGuarded(const std::string& name,
+                                                             const std::string& value,
+                                                             const std::string& previous) {
+    SetStringProperty(name, value);
+    return PropertyRestoreGuard(m_pHost, RestorePropertyUndo{name, previous});
+}
+
 void FlashTolvaric::RunTarget() {
     ThrowIfHostError(m_pHost->Run());
 }
@@ -113,6 +120,12 @@ uint32_t FlashTolvaric::GetSymbolAddress(const std::string& name) {
     uint64_t value = 0;
     ThrowIfHostError(m_pHost->GetSymbolValue(name.c_str(), &value));
     return CheckedAddress(value);
+}
+
+uint32_t FlashTolvaric::GetSymbolArea(const std::string& name, const std::string& area, uint64_t length) {
+    const uint32_t address = GetSymbolAddress(name);
+    CheckAreaFits(area + " of \"" + name + "\"", address, length);
+    return address;
 }
 
 namespace {
@@ -176,5 +189,9 @@ void FlashTolvaric::YieldToHost() {
 }
 
 std::string FlashTolvaric::GetInstallDirectoryText() {
-    return m_pHost->GetInstallDirectory();
+    const char* directory = m_pHost->GetInstallDirectory();
+    if (directory == nullptr) {
+        throw std::runtime_error("The debugger host gave no installation directory");
+    }
+    return directory;
 }

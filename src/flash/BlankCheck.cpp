@@ -4,10 +4,13 @@
 #include "boundary/TextFormat.h"
 #include "boundary/Trace.h"
 #include "config/DecimalNumber.h"
+#include "flash/RangeText.h"
+#include "tolvaric/FlashFailureTexts.h"
 
 namespace {
 
 constexpr uint32_t kStatusSucceeded = 1;
+constexpr uint32_t kResultBlockLength = 12;  // address, actual and expected value
 
 // One run for the inclusive piece [first, last] of `range` that lies in `bank`. Each piece must be an
 // ascending part of its range: otherwise its length would run past 0xFFFFFFFF, or it would reach outside the
@@ -53,7 +56,7 @@ void FlashTolvaric::BlankCheckByMemoryRange(uint32_t start, uint32_t length, uin
     const AlgorithmRun run{
         "blankw.alg", false, true, {start, length, controlRegister, bankNumber, m_uiPllFrequency >> 1}, ""};
     if (ReadStatusWord(RunSequence(context, run), 0) != kStatusSucceeded) {
-        const uint32_t result = GetSymbolAddress("_presult");
+        const uint32_t result = GetSymbolArea("_presult", "The result block", kResultBlockLength);
         uint32_t address = 0;
         uint32_t actual = 0;
         uint32_t expected = 0;
@@ -61,8 +64,8 @@ void FlashTolvaric::BlankCheckByMemoryRange(uint32_t start, uint32_t length, uin
         ReadTargetWord(result + 4, actual, 2, 0);
         ReadTargetWord(result + 8, expected, 2, 0);
         throw std::runtime_error(
-            FormatText("Error during Blank Check @ address 0x%08X; expected 0x%08X, actual 0x%08X", address,
-                       expected, actual));
+            tolvaric::kBlankCheckFailedText +
+            FormatText("0x%08X; expected 0x%08X, actual 0x%08X", address, expected, actual));
     }
     TOLVARIC_TRACE(kTraceExit, "FlashTolvaric::BlankCheckByMemoryRange()");
 }
@@ -70,6 +73,7 @@ void FlashTolvaric::BlankCheckByMemoryRange(uint32_t start, uint32_t length, uin
 void FlashTolvaric::BlankCheck(bool rangeMode) {
     TOLVARIC_TRACE(kTraceEntry, "FlashTolvaric::BlankCheck()");
     if (rangeMode) {
+        RequireCompleteRange(m_vRanges);
         for (const AddressRange& range : m_vRanges) {
             CheckRange(*this, range);
         }

@@ -1,12 +1,12 @@
 // Sector erase with "erasew.alg": the sectors the user ticked or that the user's address ranges touch
 // (Erase), the sectors one block of program data touches, each once per write cycle (SectorErase), and the
-// reading of the user's range option.
+// reading of the user's range option into address ranges.
 #include <vector>
 
 #include "boundary/FlashTolvaric.h"
 #include "boundary/Trace.h"
 #include "config/DecimalNumber.h"
-#include "flash/HexNumber.h"
+#include "flash/RangeText.h"
 
 namespace {
 
@@ -85,33 +85,13 @@ std::vector<SelectedSector> SelectSectors(FlashTolvaric& device, bool rangeMode)
     return selected;
 }
 
-// Pairs of addresses separated by ',' or '-'; see IsRangeOptionEnabled.
-std::vector<AddressRange> ParseRangeText(const std::string& text) {
-    std::vector<AddressRange> ranges;
-    AddressRange range;
-    bool lowNext = true;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t end = text.find_first_of(",-", pos);
-        const std::string token = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        pos = end == std::string::npos ? text.size() : end + 1;
-        if (token.empty()) {
-            continue;
-        }
-        ReadHexNumber(token, lowNext ? range.uiLow : range.uiHigh);
-        if (!lowNext) {
-            ranges.push_back(range);
-        }
-        lowNext = !lowNext;
-    }
-    return ranges;
-}
-
 }  // namespace
 
 void FlashTolvaric::Erase(bool rangeMode) {
     TOLVARIC_TRACE(kTraceEntry, "FlashTolvaric::Erase()");
-    if (!rangeMode && GetStringProperty("FlashEraseSelection") == kNecessarySectorsOnly) {
+    if (rangeMode) {
+        RequireCompleteRange(m_vRanges);
+    } else if (GetStringProperty("FlashEraseSelection") == kNecessarySectorsOnly) {
         throw std::runtime_error(
             "Selected erase option cannot be applied for a standalone erase operation. Please change your "
             "settings "

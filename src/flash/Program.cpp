@@ -21,6 +21,7 @@ namespace {
 constexpr uint32_t kStatusBusy = 2;
 constexpr uint32_t kStatusDone = 1;
 constexpr uint32_t kWordSize = 4;
+constexpr uint32_t kParameterBlockLength = 7 * kWordSize;
 // Chunks up to this length are verified byte-wise even under "Fast Verify".
 constexpr uint32_t kLargestByteVerifiedChunk = 768;
 // A failing chunk that reaches this address under automatic ECC gets the note about 64-bit alignment.
@@ -120,11 +121,15 @@ void ProgramCall::Prepare(uint32_t address, int32_t length) {
     }
     m_uiEntryPc = m_device.ReadTargetRegister(kProgramCounterId);
     const uint32_t stackSize = m_device.GetSymbolAddress("_STACK_SIZE");
-    const uint32_t stackBottom = m_device.GetSymbolAddress("__stack");
-    m_uiBufferAddress = (stackSize + stackBottom + (kWordSize - 1)) & ~(kWordSize - 1);
+    const uint32_t stackBottom = m_device.GetSymbolArea("__stack", "The stack", stackSize);
+    const uint64_t buffer = (uint64_t{stackBottom} + stackSize + (kWordSize - 1)) & ~uint64_t{kWordSize - 1};
+    m_uiBufferAddress = static_cast<uint32_t>(buffer);
     const RamInfo& ram = m_device.m_Ram;
     m_iLargestChunk = static_cast<int32_t>(ram.uiStartAddress + ram.uiLength - m_uiBufferAddress);
-    m_uiParameterBlock = m_device.GetSymbolAddress("_pbuff");
+    m_uiParameterBlock = m_device.GetSymbolArea("_pbuff", "The parameter block", kParameterBlockLength);
+    // The buffer holds at least one word and at most the largest chunk.
+    CheckAreaFits("The programming buffer behind \"__stack\" + \"_STACK_SIZE\"", buffer,
+                  std::max<int64_t>(m_iLargestChunk, kWordSize));
     if (m_iLargestChunk <= 0) {
         throw std::runtime_error(
             FormatText("The RAM at 0x%08X of length 0x%08X ends at or below the programming buffer address "

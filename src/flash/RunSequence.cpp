@@ -32,7 +32,8 @@ uint32_t FlashTolvaric::RunSequence(RunContext& context, const AlgorithmRun& run
     LoadOrRestart(*this, context, run);
     CheckApiVersion();
     if (run.bParameterBlock) {
-        context.uiStatusAddress = GetSymbolAddress("_pstatus");
+        const uint64_t blockLength = 4 * (uint64_t{1} + run.vWords.size());
+        context.uiStatusAddress = GetSymbolArea("_pstatus", "The parameter block", blockLength);
         WriteTargetWord(context.uiStatusAddress, kStatusBusy, kAlgorithmDataPage);
         for (size_t i = 0; i < run.vWords.size(); ++i) {
             WriteTargetWord(context.uiStatusAddress + 4 * static_cast<uint32_t>(i + 1), run.vWords[i],

@@ -7,6 +7,7 @@
 #include "boundary/FlashTolvaric.h"
 #include "boundary/TextFormat.h"
 #include "boundary/Trace.h"
+#include "tolvaric/FlashFailureTexts.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void RunVerification(FlashTolvaric& device, const VerifyAlgorithm& algorithm, co
     }
     device.RunToExitBreakpoint();
     if (device.ReadStatusWord(statusAddress, request.usPage) != kStatusDone) {
-        throw std::runtime_error("Flash verification failed");
+        throw std::runtime_error(tolvaric::kVerificationFailedText);
     }
     TOLVARIC_TRACE(kTraceExit, "%s", algorithm.pszExitTrace);
 }

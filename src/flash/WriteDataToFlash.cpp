@@ -9,6 +9,7 @@
 #include "boundary/TextFormat.h"
 #include "boundary/Trace.h"
 #include "config/AddressArea.h"
+#include "flash/RangeText.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ void FlashTolvaric::WriteDataToFlash(const unsigned char* data, uint32_t address
         WriteDataToFlashInternal(data, address, length, page, false, verifyOnly);
         return;
     }
+    RequireCompleteRange(m_vRanges);
     // Range mode: only the bytes inside the user's ranges are written. The block does not wrap, so its last
     // address is taken in 64 bits, which also keeps an empty block at address 0 empty.
     const int64_t last = int64_t{address} + length - 1;
@@ -117,6 +119,10 @@ void FlashTolvaric::WriteDataToFlashInternal(const unsigned char* data, uint32_t
         }
         YieldToHost();
     }
+    // The block's first and last byte must lie in a bank, asked in this order, so that a block running past
+    // the last bank names its own last address; the cut by address then finds the pieces.
+    LookUpBankInfo(address);
+    LookUpBankInfo(LastAddressOf(address, length));
     for (const Piece& piece : CutAtBankAreas(*this, address, length)) {
         Program(data + piece.uiOffset, address + piece.uiOffset, static_cast<int32_t>(piece.uiLength), page,
                 verifyOnly);

@@ -10,6 +10,7 @@
 #include "boundary/FlashTolvaric.h"
 #include "boundary/TextFormat.h"
 #include "boundary/Trace.h"
+#include "tolvaric/FlashFailureTexts.h"
 
 namespace {
 
@@ -30,16 +31,20 @@ bool MeanExceeds(float baseline, float result, float limit) {
 // pair stays within all four.
 std::string ExceededLimit(const FlashTolvaric& device, const ProfileRecord& a, const ProfileRecord& b) {
     if (MinimumExceeds(a.VTMin, b.VTMin, device.m_usVtMinLimit)) {
-        return "Vt_Min difference exceeds limit of " + std::to_string(device.m_usVtMinLimit);
+        return std::string("Vt_Min") + tolvaric::kProfileLimitExceededText +
+               std::to_string(device.m_usVtMinLimit);
     }
     if (MeanExceeds(a.VTMean, b.VTMean, device.m_fVtMeanLimit)) {
-        return "Vt_Mean difference exceeds limit of " + FormatText("%f", device.m_fVtMeanLimit);
+        return std::string("Vt_Mean") + tolvaric::kProfileLimitExceededText +
+               FormatText("%f", device.m_fVtMeanLimit);
     }
     if (MinimumExceeds(a.BccMin, b.BccMin, device.m_usBccMinLimit)) {
-        return "Bcc_Min difference exceeds limit of " + std::to_string(device.m_usBccMinLimit);
+        return std::string("Bcc_Min") + tolvaric::kProfileLimitExceededText +
+               std::to_string(device.m_usBccMinLimit);
     }
     if (MeanExceeds(a.BccMean, b.BccMean, device.m_fBccMeanLimit)) {
-        return "Bcc_Mean difference exceeds limit of " + FormatText("%f", device.m_fBccMeanLimit);
+        return std::string("Bcc_Mean") + tolvaric::kProfileLimitExceededText +
+               FormatText("%f", device.m_fBccMeanLimit);
     }
     return "";
 }

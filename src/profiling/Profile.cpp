@@ -1,9 +1,10 @@
 // The profiling run: "StartDevice.alg" brings the device to the profiling clock, then "ProfDevice.alg",
 // loaded once, measures each selected sector in a run of its own; the results are read, reported and
-// returned. The host's time-out is raised for the runs and put back afterwards. Also the sector selection
-// that the run and the comparison work from.
+// returned. The host's time-out is raised for the runs and put back on every way out. Also the sector
+// selection that the run and the comparison work from.
 #include <array>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -164,17 +165,18 @@ std::vector<ProfileRecord> FlashTolvaric::Profile(bool compare) {
     }
     ResetTarget(kResetMode);
     const std::string timeout = GetStringProperty(kTimeoutProperty);
-    SetStringProperty(kTimeoutProperty, RaisedTimeout(ParseTimeout(timeout)));
-    const std::function<void()> restoreTimeout = [this, &timeout] {
-        SetStringProperty(kTimeoutProperty, timeout);
-    };
+    // From here every way out puts the user's time-out back: a failed run right after its diagnostics, any
+    // other failure while the guards unwind, the normal path after the report.
+    std::optional<PropertyRestoreGuard> userTimeout(
+        SetStringPropertyGuarded(kTimeoutProperty, RaisedTimeout(ParseTimeout(timeout)), timeout));
+    const std::function<void()> restoreTimeout = [&userTimeout] { userTimeout.reset(); };
     const ProfilingClock clock = ReadProfilingClock(*this);
     StartDevice(*this, clock, restoreTimeout);
     const std::vector<SectorSelection> selection = BuildSectorSelection();
     ProfileSectors(*this, selection, clock, verbose, restoreTimeout);
     std::vector<ProfileRecord> results = ReadProfileResults(selection);
     WriteProfileReport(verbose, results, selection, compare);
-    restoreTimeout();
+    userTimeout->Release();
     programCounter.Release();
     ShowMessage("Finished Performing Profiling.");
     TOLVARIC_TRACE(kTraceExit, "FlashTolvaric::Profile()");

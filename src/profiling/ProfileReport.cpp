@@ -121,7 +121,8 @@ std::string LocalTimeStamp(std::time_t calendarTime) {
 }  // namespace
 
 std::vector<ProfileRecord> FlashTolvaric::ReadProfileResults(const std::vector<SectorSelection>& selection) {
-    const uint32_t table = GetSymbolAddress("_oVBL_ValidationData");
+    const uint32_t table =
+        GetSymbolArea("_oVBL_ValidationData", "The result table", uint64_t{kRecordSize} * selection.size());
     std::vector<ProfileRecord> results(selection.size(), ProfileRecord{});
     const auto isSelected = [](const SectorSelection& record) { return record.selected; };
     const auto first = std::find_if(selection.begin(), selection.end(), isSelected);

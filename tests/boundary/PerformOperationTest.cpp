@@ -79,6 +79,27 @@ TEST_F(PerformOperationTest, FailedEraseRestoresTheProgramCounterWithoutMessageO
     EXPECT_EQ(host.resetModes, (std::vector<std::string>{"0"}));
 }
 
+// A range text without a complete range is refused before anything is erased or checked; the frame restores
+// the program counter and neither reports success nor resets.
+TEST_F(PerformOperationTest, RangeOperationWithoutACompleteRangeFailsAndRestoresTheProgramCounter) {
+    host.SetOption("FlashRangeToggle", "1");
+    host.SetOption("FlashRangeAddr", "0x10000");
+    for (const auto& [operation, algorithm] :
+         {std::pair{"Erase", "erasew.alg"}, std::pair{"BlankCheck", "blankw.alg"}}) {
+        host.ClearJournal();
+        host.resetModes.clear();
+        EXPECT_EQ(FailureText([&] { device->PerformOperation(operation); }),
+                  "Range mode is on, but FlashRangeAddr gives no complete address range")
+            << operation;
+        EXPECT_FALSE(Called(std::string("LoadProgram(") + algorithm + ", FakeLib, /lib/)")) << operation;
+        EXPECT_FALSE(Called("BeginProgress(Erasing Flash)")) << operation;
+        EXPECT_EQ(host.Journal().back(), "WriteRegister(527, 0x00001234)") << operation;
+        EXPECT_EQ(host.Register(kProgramCounterId), kSavedPc) << operation;
+        EXPECT_EQ(host.resetModes, (std::vector<std::string>{"0"})) << operation;  // the initialisation only
+        EXPECT_TRUE(device->m_vRanges.empty()) << operation;
+    }
+}
+
 TEST_F(PerformOperationTest, RestoringTheProgramCounterOnSuccessRaisesItsError) {
     host.FailOn("WriteRegister", 2, "cannot write PC");  // the first write is the erase's PC reset
     EXPECT_EQ(FailureText([&] { device->PerformOperation("Erase"); }), "cannot write PC");

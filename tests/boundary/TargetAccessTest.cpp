@@ -115,6 +115,25 @@ TEST_F(TargetAccessTest, ApiVersionIsCheckedAgainstTheConfiguredVersion) {
     }
 }
 
+// A host without an installation directory answers null; the availability query tells the user so instead of
+// failing in the string library.
+TEST(InstallDirectoryTest, HostWithoutInstallDirectoryIsNamedAsTheCause) {
+    struct NoDirectoryHost : test_support::ScriptedHost {
+        const char* GetInstallDirectory() override {
+            ScriptedHost::GetInstallDirectory();  // journaled
+            return nullptr;
+        }
+    } host;
+    FlashTolvaric device(&host, "TestTarget", "XR4ISA", "reserved");
+    const std::string failure = "The debugger host gave no installation directory";
+    EXPECT_EQ(FailureText([&] { device.GetInstallDirectoryText(); }), failure);
+    EXPECT_EQ(FailureText([&] { device.FlashAvailable(); }), failure);
+    EXPECT_EQ(host.Journal().back(), "GetInstallDirectory()");
+    EXPECT_EQ(host.CallCount("WriteMemory") + host.CallCount("Reset"), 0u);
+    EXPECT_TRUE(device.m_sLibraryDirectory.empty());
+    EXPECT_EQ(device.m_pConfigReader, nullptr);
+}
+
 TEST_F(TargetAccessTest, RegisterReadsFollowTheThirtyTwoBitRule) {
     host.SetRegister(528, 0x100000000ull);
     EXPECT_EQ(FailureText([&] { device->ReadTargetRegister(528); }),

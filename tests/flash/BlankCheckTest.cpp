@@ -78,15 +78,17 @@ TEST_F(BlankCheckTest, RangesAreCutAtBankBoundaries) {
          {{0x10000, 0x10003}, {0x0, 0x3}},
          {{0x10000, 0x4, kBank1Control, 1}, {0x0, 0x4, kBank0Control, 0}}},
         {"correction area of one bank", {{0x00400000, 0x00400FFF}}, {{0x00400000, 0x1000, kBank0Control, 0}}},
-        {"no ranges", {}, {}},
     };
     for (const Case& c : cases) {
-        host.ClearJournal();
         EXPECT_EQ(CheckRanges(c.ranges), c.expected) << c.name;
-        if (c.ranges.empty()) {
-            EXPECT_EQ(host.Calls("LoadProgram").size(), 0u);
-        }
     }
+}
+
+// Without a range a blank check in range mode would check nothing and report the flash blank.
+TEST_F(BlankCheckTest, RangeModeWithoutARangeFailsBeforeAnythingIsLoaded) {
+    EXPECT_EQ(FailureText([&] { CheckRanges({}); }),
+              "Range mode is on, but FlashRangeAddr gives no complete address range");
+    EXPECT_TRUE(host.Journal().empty());
 }
 
 TEST_F(BlankCheckTest, RangesWhosePiecesWouldWrapAreRefusedBeforeAnythingIsChecked) {
@@ -136,6 +138,16 @@ TEST_F(BlankCheckTest, FailureNamesAddressExpectedAndActualFromTheResultBlock) {
     host.FailOn("ReadMemory", 7, "read failed");  // the second read of "_presult" in the next call
     EXPECT_EQ(FailureText([&] { device->BlankCheckByMemoryRange(0x0, 0x4, kBank0Control, 0); }),
               "read failed");
+}
+
+TEST_F(BlankCheckTest, ResultBlockRunningPastTheAddressSpaceIsNotRead) {
+    test_support::ScriptedProgram program = test_support::FakeAlgorithmLeaving(0);
+    program.symbols["_presult"] = 0xFFFFFFF8;  // its third word would be read from address 0
+    host.AddProgram("blankw.alg", program);
+    EXPECT_EQ(FailureText([&] { device->BlankCheckByMemoryRange(0x0, 0x4, kBank0Control, 0); }),
+              "The result block of \"_presult\" (0xC bytes from 0xFFFFFFF8) would run past the end of the "
+              "32-bit address space");
+    EXPECT_EQ(host.Calls("ReadMemory"), (Journal{"ReadMemory(0x08001000, 1, 0, 4)"}));  // the status only
 }
 
 TEST_F(BlankCheckTest, VerboseLineComesBeforeTheLoad) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "CapturingLogger.h"
 #include "FakeAlgorithms.h"
+#include "flash/HexNumber.h"
 
 using test_support::FailureText;
 using test_support::FakeFlashFixture;
@@ -16,6 +19,8 @@ constexpr const char* kStandaloneRefusal =
     "Selected erase option cannot be applied for a standalone erase operation. Please change your settings "
     "before "
     "continuing with the erase operation.";
+constexpr const char* kNoCompleteRange =
+    "Range mode is on, but FlashRangeAddr gives no complete address range";
 
 using ErasedList = std::vector<std::pair<uint32_t, uint32_t>>;
 
@@ -91,12 +96,25 @@ TEST_F(EraseTest, NecessarySectorsOnlyIsRefusedBeforeProgressOpensInSelectionMod
     EXPECT_EQ(host.Calls("BeginProgress").size(), 0u);
 
     host.ClearJournal();
+    device->m_vRanges = {AddressRange{0x9000, 0xA000}};  // selects no sector
     device->Erase(true);
     EXPECT_TRUE(host.Calls("GetProperty").empty());
     EXPECT_EQ(host.Journal(), (Journal{"BeginProgress(Erasing Flash)", "EndProgress()"}));
 
     host.RemoveProperty("FlashEraseSelection");
     EXPECT_EQ(FailureText([&] { device->Erase(false); }), "Unknown property \"FlashEraseSelection\"");
+}
+
+// Without a complete range an erase in range mode would erase nothing and report success.
+TEST_F(EraseTest, RangeModeWithoutACompleteRangeFailsBeforeProgressOpens) {
+    for (const char* text : {"", "0x8000", "0x8000-", ",-,"}) {
+        device->m_vRanges.clear();
+        SetRanges(text);
+        host.ClearJournal();
+        EXPECT_EQ(FailureText([&] { device->Erase(true); }), kNoCompleteRange) << text;
+        EXPECT_TRUE(host.Journal().empty()) << text;
+        EXPECT_TRUE(device->m_vRanges.empty()) << text;
+    }
 }
 
 TEST_F(EraseTest, FailingSectorEndsTheEraseAndClosesTheProgress) {
@@ -132,7 +150,8 @@ TEST_F(EraseTest, RangeModeSelectsSectorsWhoseFirstOrLastAddressLiesInARange) {
         {"0xFFFF-0x10000", {{0x8000, kBank0Control}, {0x10000, kBank1Control}}},
         {"0x9000-0xA000", {}},  // strictly inside sector 1
         {"0x0-0x1FFFF", {{0x0, kBank0Control}, {0x8000, kBank0Control}, {0x10000, kBank1Control}}},
-        {"0x2000-0x1000", {}},  // high below low holds no address
+        {"0x2000-0x1000", {}},                       // high below low holds no address
+        {"+8000-+80FF", {{0x8000, kBank0Control}}},  // signed as "%x" reads them, not {0, 0}
     };
     for (const Case& c : cases) {
         device->m_vRanges.clear();
@@ -232,6 +251,9 @@ TEST_F(EraseTest, RangeTextIsReadAsPairsOfHexadecimalAddresses) {
         {"zz-0x40,0x50-yy", {{0x0, 0x40}, {0x50, 0x40}}},        // no number: the value stays as it was
         {"0xFFFFF000-0x100000FFF", {{0xFFFFF000, 0xFFFFFFFF}}},  // beyond 32 bits: the end of the space
         {"", {}},
+        {"+8000-+80FF", {{0x8000, 0x80FF}}},  // an optional sign, as "%x" reads it
+        {" +0x1F,\t+0X2a", {{0x1F, 0x2A}}},
+        {"+10-+ 20", {{0x10, 0x0}}},  // nothing may stand between the sign and the number
     };
     for (const Case& c : cases) {
         device->m_vRanges.clear();
@@ -241,6 +263,34 @@ TEST_F(EraseTest, RangeTextIsReadAsPairsOfHexadecimalAddresses) {
             ranges.emplace_back(range.uiLow, range.uiHigh);
         }
         EXPECT_EQ(ranges, c.ranges) << c.text;
+    }
+}
+
+// Range tokens are the user's numbers and take a '+' as "%x" does; S-record fields hold digits only, where a
+// sign would turn a damaged line into an address or byte that the line does not hold.
+TEST(HexNumberTest, OnlyARangeTokenTakesASign) {
+    struct Case {
+        const char* text;
+        std::optional<uint32_t> signedValue;
+        std::optional<uint32_t> unsignedValue;
+    };
+    const Case cases[] = {
+        {"1F", 0x1F, 0x1F},
+        {" 0x1f", 0x1F, 0x1F},
+        {"+1F", 0x1F, std::nullopt},
+        {"\t+0x10", 0x10, std::nullopt},
+        {"+100000000", 0xFFFFFFFF, std::nullopt},  // beyond 32 bits: the end of the space
+        {"+ 1", std::nullopt, std::nullopt},
+        {"+", std::nullopt, std::nullopt},
+        {"zz", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        uint32_t signedValue = 0xDEAD;
+        uint32_t unsignedValue = 0xDEAD;
+        EXPECT_EQ(ReadRangeToken(c.text, signedValue), c.signedValue.has_value()) << c.text;
+        EXPECT_EQ(signedValue, c.signedValue.value_or(0xDEAD)) << c.text;
+        EXPECT_EQ(ReadHexNumber(c.text, unsignedValue), c.unsignedValue.has_value()) << c.text;
+        EXPECT_EQ(unsignedValue, c.unsignedValue.value_or(0xDEAD)) << c.text;
     }
 }
 

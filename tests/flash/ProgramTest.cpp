@@ -438,6 +438,50 @@ TEST_F(ProgramTest, NoRoomAboveTheStackFailsBeforeTheChunkLoop) {
     }
 }
 
+// Each area would wrap round to low addresses: the parameter words, the stack or the chunk's bytes would land
+// on the flash at 0 and above.
+TEST_F(ProgramTest, AreasRunningPastTheAddressSpaceFailBeforeAnythingIsWritten) {
+    struct Case {
+        const char* symbol;
+        uint64_t value;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"_pbuff", 0xFFFFFFF0,
+         "The parameter block of \"_pbuff\" (0x1C bytes from 0xFFFFFFF0) would run past the end of the "
+         "32-bit "
+         "address space"},
+        {"__stack", 0xFFFFF000,  // with _STACK_SIZE 0x2000
+         "The stack of \"__stack\" (0x2000 bytes from 0xFFFFF000) would run past the end of the 32-bit "
+         "address "
+         "space"},
+        {"__stack", 0xFFFFE000,  // the stack ends on the last address: the buffer would start at 0
+         "The programming buffer behind \"__stack\" + \"_STACK_SIZE\" (0x8040000 bytes from 0x100000000) "
+         "would "
+         "run past the end of the 32-bit address space"},
+        {"__stack", 0xFFFFDFFD,  // rounding up to a word takes the buffer past the end
+         "The programming buffer behind \"__stack\" + \"_STACK_SIZE\" (0x8040000 bytes from 0x100000000) "
+         "would "
+         "run past the end of the 32-bit address space"},
+        {"__stack", 0xFFFF0000,  // above the RAM: the largest chunk would reach round to 0x08040000
+         "The programming buffer behind \"__stack\" + \"_STACK_SIZE\" (0x804E000 bytes from 0xFFFF2000) "
+         "would "
+         "run past the end of the 32-bit address space"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        ScriptedProgram program = test_support::WorkingProgrammingAlgorithm();
+        program.symbols[c.symbol] = c.value;
+        host.AddProgram("progw.alg", program);
+        host.ClearJournal();
+        EXPECT_EQ(FailureText([&] { Program(Pattern(8), 0x1000); }), c.failure);
+        EXPECT_TRUE(host.Calls("WriteMemory").empty());
+        EXPECT_TRUE(host.Calls("Run").empty());
+        EXPECT_EQ(host.ReadBytes(0x0, 0x10), std::vector<unsigned char>(0x10, 0));
+        EXPECT_EQ(host.ReadBytes(0x1000, 8), std::vector<unsigned char>(8, 0));
+    }
+}
+
 TEST_F(ProgramTest, LengthZeroPreparesEverythingAndProgramsNothing) {
     device->m_bUseDAP = true;
     host.SetRegister(kDapRegisterId, 0);

@@ -92,6 +92,10 @@ TEST_F(RunSequenceTest, VersionAndWidthChecksComeBeforeAnyWrite) {
         {"ApiVersion", 0x100000000ull, kTooWide},  // 2^32 is too wide, not a mismatch
         {"ApiVersion", 0x0211, "Library version mismatch"},
         {"_pstatus", 0x100000000ull, kTooWide},
+        {"_pstatus", 0xFFFFFFFC,  // its parameter words would go to 0x0 and 0x4
+         "The parameter block of \"_pstatus\" (0xC bytes from 0xFFFFFFFC) would run past the end of the "
+         "32-bit "
+         "address space"},
         {"_pexit", 0x1FFFFFFFFull, kTooWide},
     };
     for (const Case& c : cases) {
@@ -105,6 +109,14 @@ TEST_F(RunSequenceTest, VersionAndWidthChecksComeBeforeAnyWrite) {
         }
         host.AddProgram("blankw.alg", test_support::FakeAlgorithm());
     }
+}
+
+TEST_F(RunSequenceTest, ParameterBlockMayEndOnTheLastAddress) {
+    SetSymbol("blankw.alg", "_pstatus", 0xFFFFFFF4);
+    RunOnce(blank);
+    EXPECT_EQ(host.Calls("WriteMemory"), (Journal{"WriteMemory(0xFFFFFFF4, 1, 0, 4: 0x00000002)",
+                                                  "WriteMemory(0xFFFFFFF8, 1, 0, 4: 0x00000011)",
+                                                  "WriteMemory(0xFFFFFFFC, 1, 0, 4: 0x00000022)"}));
 }
 
 TEST_F(RunSequenceTest, StatusLeftAtTwoIsReadBackAsTwo) {

@@ -198,10 +198,33 @@ TEST_F(WriteDataToFlashTest, BlocksAreCutWhereTheBankAreaHoldingThemEnds) {
     }
 }
 
+// The first and the last byte are looked up first, in that order; a byte between them that no bank holds is
+// found by the cut. Nothing is programmed either way.
 TEST_F(WriteDataToFlashTest, ByteOutsideEveryBankFailsTheWriteBeforeAnyPiece) {
-    EXPECT_EQ(FailureText([&] { Write(Pattern(0x20), 0x1FFF0); }),
-              "The address 0x20000 does not map to a valid Flash Bank");
-    EXPECT_EQ(recorder.Steps(), (Steps{"init", "yield", "erase", "yield"}));
+    struct Case {
+        const char* name;
+        uint32_t address;
+        uint32_t length;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"past the last bank", 0x2FFF0, 0x20, "The address 0x3000f does not map to a valid Flash Bank"},
+        {"before the first bank", 0x00300000, 0x20,
+         "The address 0x300000 does not map to a valid Flash Bank"},
+        {"across a gap", 0xFFF0, 0x10020, "The address 0x10000 does not map to a valid Flash Bank"},
+    };
+    const FlashBank bank9{"9", "Flash", 0xFFF87200, 0x00020000, 0x0002FFFF, 0x00404000, 0x00405FFF};
+    device->m_vBanks = {device->m_vBanks.front(), bank9};  // nothing between 0x10000 and 0x1FFFF
+    for (const Case& c : cases) {
+        device->NotifyEvent(3);
+        const size_t before = recorder.Steps().size();
+        EXPECT_EQ(FailureText([&] { Write(Pattern(c.length), c.address); }), c.failure) << c.name;
+        const Steps steps = recorder.Steps();
+        EXPECT_EQ(Steps(steps.begin() + static_cast<std::ptrdiff_t>(before), steps.end()),
+                  (Steps{"init", "yield", "erase", "yield"}))
+            << c.name;
+        EXPECT_EQ(Flash(c.address, c.length), std::vector<unsigned char>(c.length, 0)) << c.name;
+    }
 }
 
 TEST_F(WriteDataToFlashTest, BlockWrappingPastTheAddressSpaceIsRefusedBeforeAnything) {
@@ -263,18 +286,31 @@ TEST_F(WriteDataToFlashTest, RangeModeWritesOnlyWhatLiesInsideTheRanges) {
     }
 }
 
+// Without a complete range a write in range mode would write nothing and report success.
+TEST_F(WriteDataToFlashTest, RangeModeWithoutACompleteRangeFailsBeforeTheDeviceIsInitialised) {
+    host.SetOption("FlashRangeToggle", "1");
+    for (const char* text : {"", "0x1000", "0x1000-,"}) {
+        host.SetOption("FlashRangeAddr", text);
+        EXPECT_EQ(FailureText([&] { Write(Pattern(0x10), 0x1000); }),
+                  "Range mode is on, but FlashRangeAddr gives no complete address range")
+            << text;
+    }
+    EXPECT_TRUE(recorder.Steps().empty());
+    EXPECT_FALSE(device->m_bDeviceInitialized);
+    EXPECT_TRUE(device->m_vRanges.empty());
+    EXPECT_EQ(host.CallCount("WriteMemory") + host.CallCount("Reset"), 0u);
+    EXPECT_EQ(Flash(0x1000, 0x10), std::vector<unsigned char>(0x10, 0));
+}
+
 TEST_F(WriteDataToFlashTest, RangeOptionIsAskedOnlyWhileNoRangesAreHeld) {
     host.SetOption("FlashRangeToggle", "1");
-    host.SetOption("FlashRangeAddr", "");
-    Write(Pattern(0x10), 0x1000);
-    EXPECT_TRUE(recorder.Steps().empty());  // empty range text: nothing written, not even initialised
     host.SetOption("FlashRangeAddr", "0x1000-0x1007");
     Write(Pattern(0x10), 0x1000);
     host.SetOption("FlashRangeToggle", "0");
     Write(Pattern(0x10), 0x1008);  // the ranges held keep range mode on
     EXPECT_EQ(recorder.Steps(),
               (Steps{"init", "yield", "erase", "yield", "program 0x00001000 0x00000008", "yield"}));
-    EXPECT_EQ(JournalCount("GetProperty(FlashRangeToggle)"), 2u);
+    EXPECT_EQ(JournalCount("GetProperty(FlashRangeToggle)"), 1u);
 }
 
 TEST_F(WriteDataToFlashTest, NotifyEventEndsTheWriteCycleAndCodeFourKeepsTheErasure) {

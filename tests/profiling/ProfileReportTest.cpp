@@ -133,11 +133,21 @@ TEST_F(ProfileReportTest, BigEndianTargetsGetTheBytesOfEveryFourByteFieldReverse
 }
 
 TEST_F(ProfileReportTest, ResultTableBeyondThirtyTwoBitsIsRefused) {
-    test_support::ScriptedProgram program = profiling_test::ProfDeviceProgram();
-    program.symbols["_oVBL_ValidationData"] = 0x100000000ull;
-    host.AddProgram("ProfDevice.alg", program);
-    EXPECT_EQ(FailureText([&] { device->ReadProfileResults(device->BuildSectorSelection()); }),
-              "Tolvaric flash support only supports 32 bit addresses");
+    const std::pair<uint64_t, const char*> cases[] = {
+        {0x100000000ull, "Tolvaric flash support only supports 32 bit addresses"},
+        {0xFFFFF000,  // 96 records of 44 bytes: the last ones would be read from address 0 on
+         "The result table of \"_oVBL_ValidationData\" (0x1080 bytes from 0xFFFFF000) would run past the end "
+         "of the 32-bit address space"},
+    };
+    Select({{7, 63}});
+    for (const auto& [table, failure] : cases) {
+        test_support::ScriptedProgram program = profiling_test::ProfDeviceProgram();
+        program.symbols["_oVBL_ValidationData"] = table;
+        host.AddProgram("ProfDevice.alg", program);
+        host.ClearJournal();
+        EXPECT_EQ(FailureText([&] { device->ReadProfileResults(device->BuildSectorSelection()); }), failure);
+        EXPECT_EQ(host.CallCount("ReadMemory"), 0u);
+    }
 }
 
 TEST_F(ProfileReportTest, HeaderReadsTheIdentificationAreaInOrder) {

@@ -198,27 +198,27 @@ TEST_F(ProfileTest, TimeoutIsRaisedThirtyFoldForTheRunAndWrittenBackAsItWas) {
     }
 }
 
-// A failing run restores the time-out after the diagnostics; any other failure after the time-out was raised
-// leaves it raised. Either way the guards remove the breakpoint, end the progress and restore the PC.
-TEST(ProfileFailureTest, TimeoutIsRestoredOnlyAfterAFailingRun) {
+// Every failure after the time-out was raised puts the user's value back: a failing run right after its
+// diagnostics, any other failure while the guards unwind. Either way the guards remove the breakpoint, end
+// the progress and restore the PC.
+TEST(ProfileFailureTest, TimeoutIsRestoredAfterEveryFailure) {
     struct Case {
         const char* name;
         std::function<void(test_support::ScriptedHost&)> arrange;
         const char* failure;
-        const char* timeout;
         bool diagnostics;
     };
     const Case cases[] = {
         {"StartDevice.alg run fails", [](auto& host) { host.FailOn("Run", 1, "start lost"); }, "start lost",
-         "20", true},
+         true},
         {"second sector run fails", [](auto& host) { host.FailOn("Run", 3, "target lost"); }, "target lost",
-         "20", true},
+         true},
         {"host throws in a sector run", [](auto& host) { host.ThrowOn("Run", 2, "probe gone"); },
-         "probe gone", "20", true},
+         "probe gone", true},
         {"ProfDevice.alg does not load", [](auto& host) { host.FailOn("LoadProgram", 2, "no such file"); },
-         "no such file", "600", false},
+         "no such file", false},
         {"progress update fails", [](auto& host) { host.FailOn("UpdateProgress", 2, "cancelled"); },
-         "cancelled", "600", false},
+         "cancelled", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +227,7 @@ TEST(ProfileFailureTest, TimeoutIsRestoredOnlyAfterAFailingRun) {
         rig.Select({{0, 1}, {1, 2}});
         c.arrange(rig.host);
         EXPECT_EQ(FailureText([&] { rig.device->Profile(false); }), c.failure);
-        EXPECT_EQ(rig.Property("FlashTimeoutValue"), c.timeout);
+        EXPECT_EQ(rig.Property("FlashTimeoutValue"), "20");
         const Journal& journal = rig.host.Journal();
         const auto diagnosticsEnd = std::find(journal.begin(), journal.end(),
                                               "DisplayMessage(-- End Flash Diagnostic information --)");
@@ -235,11 +235,67 @@ TEST(ProfileFailureTest, TimeoutIsRestoredOnlyAfterAFailingRun) {
         if (c.diagnostics) {
             EXPECT_EQ(*(diagnosticsEnd + 1), "SetProperty(FlashTimeoutValue, 20)");
         }
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), "SetProperty(FlashTimeoutValue, 20)"), 1);
         EXPECT_TRUE(rig.host.Breakpoints().empty());
         EXPECT_EQ(rig.host.OpenProgress(), 0);
         EXPECT_EQ(rig.host.Register(527), kSavedPc);
         EXPECT_EQ(
             std::count(journal.begin(), journal.end(), "DisplayMessage(Finished Performing Profiling.)"), 0);
+    }
+}
+
+// The run's failure is what the user needs to hear; a host that then also refuses the time-out cannot hide
+// it.
+TEST_F(ProfileTest, FailedRunKeepsItsTextWhenTheTimeoutWriteBackFailsToo) {
+    host.FailOn("Run", 1, "start lost");
+    host.FailOn("SetProperty", 2, "setting refused");
+    EXPECT_EQ(FailureText([&] { device->Profile(false); }), "start lost");
+    EXPECT_EQ(host.Calls("SetProperty"),
+              (Journal{"SetProperty(FlashTimeoutValue, 600)", "SetProperty(FlashTimeoutValue, 20)"}));
+    EXPECT_EQ(host.Register(527), kSavedPc);
+}
+
+// Each host call of a "Profile", and of a "ProfileAndCompare" after it, fails in turn. After every failure
+// the time-out holds the user's text, no breakpoint is left, the progress is closed and the PC is restored;
+// only when the host refuses the write-back itself does the raised value stay, and the user is told.
+TEST(ProfileFaultSweepTest, EveryFailingHostCallLeavesTheUsersTimeoutAndACleanTarget) {
+    const auto prepare = [](profiling_test::ProfilingRig& rig) {
+        rig.FixReportClock();  // the journals of two runs must not differ in the report's time stamp
+        rig.host.SetOption("FlashVerboseMode", "1");
+        rig.Select({{0, 1}, {1, 2}, {7, 3}});
+    };
+    for (const bool compare : {false, true}) {
+        const char* operation = compare ? "ProfileAndCompare" : "Profile";
+        profiling_test::ProfilingRig clean;
+        prepare(clean);
+        if (compare) {
+            clean.device->PerformOperation("Profile");
+        }
+        const size_t first = clean.host.Journal().size();
+        ASSERT_EQ(FailureText([&] { clean.device->PerformOperation(operation); }), "") << operation;
+        const Journal calls = clean.host.Journal();
+        ASSERT_GT(calls.size(), first + 50) << operation;
+
+        for (size_t i = first; i < calls.size(); ++i) {
+            const std::string call = std::string(operation) + " call " + std::to_string(i) + " " + calls[i];
+            profiling_test::ProfilingRig rig;
+            prepare(rig);
+            rig.host.FailCallAt(i);
+            if (compare) {
+                rig.device->PerformOperation("Profile");
+            }
+            const std::string failure = FailureText([&] { rig.device->PerformOperation(operation); });
+            ASSERT_EQ(rig.host.Journal().at(i), calls[i]) << call;
+            if (calls[i] == "SetProperty(FlashTimeoutValue, 20)") {
+                EXPECT_EQ(failure, "injected failure") << call;
+                EXPECT_EQ(rig.Property("FlashTimeoutValue"), "600") << call;
+            } else {
+                EXPECT_EQ(rig.Property("FlashTimeoutValue"), "20") << call;
+            }
+            EXPECT_TRUE(rig.host.Breakpoints().empty()) << call;
+            EXPECT_EQ(rig.host.OpenProgress(), 0) << call;
+            EXPECT_EQ(rig.host.Register(527), kSavedPc) << call;
+        }
     }
 }
 
