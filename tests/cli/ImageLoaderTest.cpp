@@ -2,108 +2,79 @@
 // are refused with a message that names the file.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
+#include "ImageFixture.h"
 #include "ImageLoader.h"
 #include "TempDirectory.h"
 #include "ToolError.h"
+#include "ToolRunner.h"
 
 namespace {
 
+using image_test::BytesOf;
+using tolflash::ExitCode;
 using tolflash::ImageBlock;
-using tolflash::ImageFormat;
 using tolflash::ImageRequest;
 
 const std::string kExamples = TOLVARIC_EXAMPLE_IMAGES;
 
-std::vector<uint8_t> FileContents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-std::vector<ImageBlock> Load(const std::string& path, std::optional<uint32_t> base = std::nullopt) {
-    ImageRequest request;
-    request.sPath = path;
+ImageRequest RequestWithBase(const std::string& path, std::optional<uint32_t> base) {
+    ImageRequest request = image_test::RequestFor(path);
     request.base = base;
-    return tolflash::LoadImage(request).Blocks();
-}
-
-std::string LoadFailure(const std::string& path, tolflash::ExitCode expected,
-                        std::optional<uint32_t> base = std::nullopt) {
-    try {
-        Load(path, base);
-    } catch (const tolflash::ToolError& error) {
-        EXPECT_EQ(error.Code(), expected) << error.what();
-        return error.what();
-    }
-    ADD_FAILURE() << path << " loaded";
-    return "";
+    return request;
 }
 
 TEST(ImageLoaderTest, EveryFormatOfTheExampleGivesTheBytesOfTheRawBinary) {
     // The ELF's data segment runs at 0x08000000 but is loaded right after the code: only its physical
     // address may count, and its zero-initialised part must not appear.
-    const std::vector<uint8_t> binary = FileContents(kExamples + "blinky.bin");
+    const std::vector<uint8_t> binary = BytesOf(cli_test::ReadWholeFile(kExamples + "blinky.bin"));
     ASSERT_FALSE(binary.empty());
     for (const char* file : {"blinky.elf", "blinky.hex", "blinky.srec"}) {
-        const std::vector<ImageBlock> blocks = Load(kExamples + file);
-        ASSERT_EQ(blocks.size(), 1u) << file;
-        EXPECT_EQ(blocks[0].uiAddress, 0u) << file;
-        EXPECT_EQ(blocks[0].vBytes, binary) << file;
+        const tolflash::Image image = tolflash::LoadImage(image_test::RequestFor(kExamples + file));
+        image_test::ExpectBlocks(image, {{0, binary}}, file);
+        EXPECT_TRUE(image.Warnings().empty()) << file;
     }
-    const std::vector<ImageBlock> raw = Load(kExamples + "blinky.bin", 0x00020000);
-    ASSERT_EQ(raw.size(), 1u);
-    EXPECT_EQ(raw[0].uiAddress, 0x00020000u);
-}
-
-TEST(ImageLoaderTest, TextFormatsKeepGapsAndJoinAdjacentRecords) {
-    test_support::TempDirectory directory;
-    struct Case {
-        const char* file;
-        const char* text;
-        std::vector<ImageBlock> blocks;
-    };
-    const Case cases[] = {
-        {"linear.hex",
-         ":02000004F020EA\n:0400000001020304F2\n:020000040000FA\n:0400100005060708D2\n:00000001FF\n",
-         {{0x10, {5, 6, 7, 8}}, {0xF0200000, {1, 2, 3, 4}}}},
-        {"records.s37",
-         "S0060000686472BB\nS309000010000A0B0C0DB8\nS307000010040E0FC7\nS3060000200011C8\nS70500000000FA\n",
-         {{0x1000, {0xA, 0xB, 0xC, 0xD, 0xE, 0xF}}, {0x2000, {0x11}}}},
-        // Content decides over a misleading extension for the text formats.
-        {"srecord.txt", "S1050010AABB85\n", {{0x10, {0xAA, 0xBB}}}},
-    };
-    for (const Case& c : cases) {
-        directory.WriteFile(c.file, c.text);
-        const std::vector<ImageBlock> blocks = Load(directory.Path() + c.file);
-        ASSERT_EQ(blocks.size(), c.blocks.size()) << c.file;
-        for (size_t i = 0; i < blocks.size(); ++i) {
-            EXPECT_EQ(blocks[i].uiAddress, c.blocks[i].uiAddress) << c.file << " block " << i;
-            EXPECT_EQ(blocks[i].vBytes, c.blocks[i].vBytes) << c.file << " block " << i;
-        }
-    }
+    const tolflash::Image raw = tolflash::LoadImage(RequestWithBase(kExamples + "blinky.bin", 0x00020000));
+    image_test::ExpectBlocks(raw, {{0x00020000, binary}}, "blinky.bin");
 }
 
 TEST(ImageLoaderTest, ABinaryIsTakenByItsExtensionWhateverItStartsWith) {
     test_support::TempDirectory directory;
     directory.WriteFile("colon.bin", ":S1\x7F");
-    const std::vector<ImageBlock> blocks = Load(directory.Path() + "colon.bin", 0x100);
-    ASSERT_EQ(blocks.size(), 1u);
-    EXPECT_EQ(blocks[0].vBytes, (std::vector<uint8_t>{':', 'S', '1', 0x7F}));
+    const tolflash::Image image = tolflash::LoadImage(RequestWithBase(directory.Path() + "colon.bin", 0x100));
+    image_test::ExpectBlocks(image, {{0x100, {':', 'S', '1', 0x7F}}}, "colon.bin");
+}
+
+// Whether the file's format cannot be told or it is a raw binary, the command line lacks what would tell how
+// to read it; once it has a base, the file is a raw binary.
+TEST(ImageLoaderTest, AFileOfNoToldFormatIsAUsageErrorLikeABinaryWithoutItsBase) {
+    test_support::TempDirectory directory;
+    directory.WriteFile("firmware.dat", "\x12\x34");
+    directory.WriteFile("firmware.bin", "\x12\x34");
+    const std::string dat = directory.Path() + "firmware.dat";
+    const std::string bin = directory.Path() + "firmware.bin";
+    const image_test::Refusal untold = image_test::RefusalOf(image_test::RequestFor(dat));
+    EXPECT_EQ(untold.code, ExitCode::kUsageError);
+    EXPECT_EQ(untold.sMessage,
+              dat + ": unknown image format; give --format, or --base ADDRESS for a raw binary image");
+    const image_test::Refusal noBase = image_test::RefusalOf(image_test::RequestFor(bin));
+    EXPECT_EQ(noBase.code, ExitCode::kUsageError);
+    EXPECT_EQ(noBase.sMessage, bin + ": a raw binary image needs --base ADDRESS");
+    for (const std::string& path : {dat, bin}) {
+        image_test::ExpectBlocks(tolflash::LoadImage(RequestWithBase(path, 0x40)), {{0x40, {0x12, 0x34}}},
+                                 path);
+    }
 }
 
 TEST(ImageLoaderTest, BadFilesAreRefusedWithTheirNameAndWhatIsWrong) {
     test_support::TempDirectory directory;
     directory.WriteFile("overlap.hex", ":0400000001020304F2\n:0400020009090909D6\n:00000001FF\n");
     directory.WriteFile("checksum.hex", ":0400000001020304F2\n:0400100005060708D3\n:00000001FF\n");
-    directory.WriteFile("garbage.dat", "no image here");
     directory.WriteFile("raw.bin", "1234");
     directory.WriteFile("empty.hex", ":00000001FF\n");
     directory.WriteFile("truncated.elf",
                         "\x7F"
                         "ELF\x01\x02");
-    using tolflash::ExitCode;
+    directory.MakeDirectory("images.hex");
     struct Case {
         std::string file;
         ExitCode code;
@@ -113,17 +84,52 @@ TEST(ImageLoaderTest, BadFilesAreRefusedWithTheirNameAndWhatIsWrong) {
     const Case cases[] = {
         {"overlap.hex", ExitCode::kInputError, "data at 0x00000002 overlaps", std::nullopt},
         {"checksum.hex", ExitCode::kInputError, "checksum.hex: 2: checksum mismatch", std::nullopt},
-        {"garbage.dat", ExitCode::kInputError, "unknown image format", std::nullopt},
-        {"raw.bin", ExitCode::kUsageError, "needs --base", std::nullopt},
         {"raw.bin", ExitCode::kInputError, "beyond the 32-bit address space", 0xFFFFFFFE},
         {"empty.hex", ExitCode::kInputError, "no data", std::nullopt},
         {"truncated.elf", ExitCode::kInputError, "truncated.elf: ", std::nullopt},
         {"missing.hex", ExitCode::kInputError, "missing.hex: no such image file", std::nullopt},
+        {"images.hex", ExitCode::kInputError, "images.hex: is a directory, not an image file", std::nullopt},
     };
     for (const Case& c : cases) {
-        const std::string message = LoadFailure(directory.Path() + c.file, c.code, c.base);
-        EXPECT_NE(message.find(c.expected), std::string::npos) << c.file << ": " << message;
-        EXPECT_NE(message.find(c.file), std::string::npos) << message;
+        const image_test::Refusal refusal =
+            image_test::RefusalOf(RequestWithBase(directory.Path() + c.file, c.base));
+        EXPECT_EQ(refusal.code, c.code) << c.file;
+        EXPECT_NE(refusal.sMessage.find(c.expected), std::string::npos) << c.file << ": " << refusal.sMessage;
+        EXPECT_NE(refusal.sMessage.find(c.file), std::string::npos) << refusal.sMessage;
+    }
+}
+
+TEST(ImageTest, BytesBeyondTheLastAddressAreRefusedHoweverTheSumWouldWrap) {
+    const std::vector<uint8_t> bytes(0x20, 0xA5);
+    struct Case {
+        uint64_t address;
+        size_t count;
+        bool fits;
+    };
+    const Case cases[] = {
+        {0xFFFFFFE0, 0x20, true},          {0xFFFFFFE0, 0x21, false},         {0xFFFFFFFF, 1, true},
+        {0x100000000, 1, false},           {0xFFFFFFFFFFFFFFF0, 0x20, false}, {0xFFFFFFFFFFFFFFFF, 1, false},
+        {0x8000000000000000, 0x20, false},
+    };
+    for (const Case& c : cases) {
+        tolflash::Image image("test");
+        if (c.fits) {
+            image.Add(c.address, bytes.data(), c.count);
+            image_test::ExpectBlocks(image,
+                                     {{static_cast<uint32_t>(c.address),
+                                       std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.count)}},
+                                     "fits");
+            continue;
+        }
+        try {
+            image.Add(c.address, bytes.data(), c.count);
+            ADD_FAILURE() << std::hex << c.address << " + " << c.count << " was taken";
+        } catch (const tolflash::ToolError& error) {
+            EXPECT_EQ(error.Code(), ExitCode::kInputError);
+            EXPECT_NE(std::string(error.what()).find("lies beyond the 32-bit address space"),
+                      std::string::npos);
+        }
+        EXPECT_TRUE(image.Empty()) << std::hex << c.address;
     }
 }
 

@@ -1,12 +1,10 @@
-#include "FileBytes.h"
 #include "ImageReaders.h"
 
 namespace tolflash {
 
-Image ReadBinaryImage(const std::string& path, uint32_t base) {
-    const std::vector<char> bytes = ReadFileBytes(path);
-    Image image(path);
-    image.Add(base, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+Image ReadBinaryImage(const std::string& source, const std::vector<uint8_t>& bytes, uint32_t base) {
+    Image image(source);
+    image.Add(base, bytes.data(), bytes.size());
     return image;
 }
 

@@ -8,18 +8,29 @@
 
 namespace tolflash {
 
+namespace {
+
+constexpr uint64_t kLastAddress = 0xFFFFFFFF;
+
+}  // namespace
+
 Image::Image(std::string source) : m_sSource(std::move(source)) {}
+
+bool Image::FitsAddressSpace(uint64_t address, size_t count) {
+    // Compared as distances from the top, so that no sum can wrap.
+    return count == 0 || (address <= kLastAddress && uint64_t{count} - 1 <= kLastAddress - address);
+}
 
 void Image::Add(uint64_t address, const uint8_t* data, size_t count) {
     if (count == 0) {
         return;
     }
-    const uint64_t end = address + count;
-    if (end > uint64_t{1} << 32) {
+    if (!FitsAddressSpace(address, count)) {
         throw InputError(FormatText("%s: data at 0x%llX lies beyond the 32-bit address space",
                                     m_sSource.c_str(), static_cast<unsigned long long>(address)));
     }
     const auto start = static_cast<uint32_t>(address);
+    const uint64_t end = address + count;
     auto next = m_blocks.lower_bound(start);
     if (next != m_blocks.end() && next->first < end) {
         throw InputError(FormatText("%s: data at 0x%08X overlaps other data of the image at 0x%08X",
@@ -38,6 +49,10 @@ void Image::Add(uint64_t address, const uint8_t* data, size_t count) {
         }
     }
     m_blocks.emplace(start, std::vector<uint8_t>(data, data + count));
+}
+
+void Image::AddWarning(std::string warning) {
+    m_vWarnings.push_back(std::move(warning));
 }
 
 uint64_t Image::ByteCount() const {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,24 +22,21 @@ std::string Lowercase(std::string text) {
     return text;
 }
 
-std::string FileHead(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    char head[4] = {};
-    file.read(head, sizeof head);
-    return std::string(head, static_cast<size_t>(file.gcount()));
+bool IsElf(std::string_view content) {
+    return content.substr(0, 4) == std::string_view(
+                                       "\x7F"
+                                       "ELF");
 }
 
-bool IsElf(const std::string& head) {
-    return head == std::string(
-                       "\x7F"
-                       "ELF");
-}
-
-std::optional<ImageFormat> TextFormatByContent(const std::string& head) {
-    if (head.size() >= 1 && head[0] == ':') {
+// The readers skip blank lines, and so does telling their formats.
+std::optional<ImageFormat> TextFormatByContent(std::string_view content) {
+    const size_t first = content.find_first_not_of(" \t\r\n");
+    const std::string_view text =
+        first == std::string_view::npos ? std::string_view() : content.substr(first);
+    if (text.size() >= 1 && text[0] == ':') {
         return ImageFormat::kIntelHex;
     }
-    if (head.size() >= 2 && head[0] == 'S' && std::isdigit(static_cast<unsigned char>(head[1]))) {
+    if (text.size() >= 2 && text[0] == 'S' && std::isdigit(static_cast<unsigned char>(text[1]))) {
         return ImageFormat::kSrecord;
     }
     return std::nullopt;
@@ -85,18 +82,18 @@ const char* ImageFormatName(ImageFormat format) {
     return "";
 }
 
-std::optional<ImageFormat> DetectImageFormat(const std::string& path) {
+std::optional<ImageFormat> DetectImageFormat(const std::string& path, const std::vector<uint8_t>& bytes) {
     // The ELF magic cannot be mistaken; a raw binary may start with anything, so its extension is believed
     // before the text formats' first characters.
-    const std::string head = FileHead(path);
-    if (IsElf(head)) {
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (IsElf(content)) {
         return ImageFormat::kElf;
     }
     const std::optional<ImageFormat> byExtension = FormatByExtension(path);
     if (byExtension == ImageFormat::kBinary) {
         return byExtension;
     }
-    const std::optional<ImageFormat> byContent = TextFormatByContent(head);
+    const std::optional<ImageFormat> byContent = TextFormatByContent(content);
     return byContent ? byContent : byExtension;
 }
 

@@ -1,8 +1,10 @@
 // The image formats tolflash reads, and how a file's format is told.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tolflash {
 
@@ -12,8 +14,8 @@ enum class ImageFormat { kElf, kIntelHex, kSrecord, kBinary };
 std::optional<ImageFormat> ParseImageFormatName(const std::string& name);
 const char* ImageFormatName(ImageFormat format);
 
-// Tells the format by the file's content (ELF magic; ':' of Intel HEX, "S0".."S9" of S-records) and its
-// extension (.bin is always a raw binary); nothing when neither tells.
-std::optional<ImageFormat> DetectImageFormat(const std::string& path);
+// Tells the format by the file's content `bytes` (ELF magic; ':' of Intel HEX, "S0".."S9" of S-records, after
+// any blank lines) and the extension of `path` (.bin is always a raw binary); nothing when neither tells.
+std::optional<ImageFormat> DetectImageFormat(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace tolflash

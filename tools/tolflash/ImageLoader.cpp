@@ -2,52 +2,64 @@
 
 #include <boost/filesystem.hpp>
 
+#include "FileBytes.h"
 #include "ImageReaders.h"
 #include "ToolError.h"
 
 namespace tolflash {
 namespace {
 
-ImageFormat ChooseFormat(const ImageRequest& request) {
+void CheckIsFile(const std::string& path) {
+    boost::system::error_code error;
+    const boost::filesystem::file_status status = boost::filesystem::status(path, error);
+    if (boost::filesystem::is_directory(status)) {
+        throw InputError(path + ": is a directory, not an image file");
+    }
+    if (!boost::filesystem::exists(status)) {
+        throw InputError(path + ": no such image file");
+    }
+}
+
+// A file whose format nothing tells is the same mistake as a raw binary without a base: the command line
+// lacks what would tell how to read it.
+ImageFormat ChooseFormat(const ImageRequest& request, const std::vector<uint8_t>& bytes) {
     if (request.format) {
         return *request.format;
     }
-    const std::optional<ImageFormat> detected = DetectImageFormat(request.sPath);
+    const std::optional<ImageFormat> detected = DetectImageFormat(request.sPath, bytes);
     if (detected) {
         return *detected;
     }
     if (request.base) {
         return ImageFormat::kBinary;
     }
-    throw InputError(request.sPath +
+    throw UsageError(request.sPath +
                      ": unknown image format; give --format, or --base ADDRESS for a raw binary image");
 }
 
-Image ReadImage(const ImageRequest& request, ImageFormat format) {
+Image ReadImage(const ImageRequest& request, const std::vector<uint8_t>& bytes, ImageFormat format) {
     switch (format) {
         case ImageFormat::kElf:
-            return ReadElfImage(request.sPath);
+            return ReadElfImage(request.sPath, bytes);
         case ImageFormat::kIntelHex:
-            return ReadIntelHexImage(request.sPath);
+            return ReadIntelHexImage(request.sPath, bytes, request.bAllowIncomplete);
         case ImageFormat::kSrecord:
-            return ReadSrecordImage(request.sPath);
+            return ReadSrecordImage(request.sPath, bytes, request.bAllowIncomplete);
         case ImageFormat::kBinary:
             break;
     }
     if (!request.base) {
         throw UsageError(request.sPath + ": a raw binary image needs --base ADDRESS");
     }
-    return ReadBinaryImage(request.sPath, *request.base);
+    return ReadBinaryImage(request.sPath, bytes, *request.base);
 }
 
 }  // namespace
 
 Image LoadImage(const ImageRequest& request) {
-    boost::system::error_code error;
-    if (!boost::filesystem::is_regular_file(request.sPath, error)) {
-        throw InputError(request.sPath + ": no such image file");
-    }
-    Image image = ReadImage(request, ChooseFormat(request));
+    CheckIsFile(request.sPath);
+    const std::vector<uint8_t> bytes = ReadFileBytes(request.sPath);
+    Image image = ReadImage(request, bytes, ChooseFormat(request, bytes));
     if (image.Empty()) {
         throw InputError(request.sPath + ": the image holds no data");
     }

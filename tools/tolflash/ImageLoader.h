@@ -13,11 +13,13 @@ namespace tolflash {
 struct ImageRequest {
     std::string sPath;
     std::optional<ImageFormat> format;  // empty: told by content and extension
-    std::optional<uint32_t> base;       // where a raw binary starts; a given base with no format means binary
+    std::optional<uint32_t> base;       // where a raw binary starts; a file of no told format is then one
+    bool bAllowIncomplete = false;      // take a text image that may be cut short, with a warning
 };
 
-// Throws an input error naming the file when it is missing, of no known format, malformed, overlapping
-// itself or empty; a usage error for a raw binary without a base.
+// Reads the file once and hands its bytes to the reader of its format. Throws an input error naming the file
+// when it is missing, a directory, malformed, overlapping itself or empty; a usage error when its format is
+// not told (no --format, no --base) or a raw binary has no base.
 Image LoadImage(const ImageRequest& request);
 
 }  // namespace tolflash
