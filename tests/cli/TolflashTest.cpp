@@ -1,44 +1,28 @@
 // tolflash driven as a user drives it: the built binary, the built plug-in and the simulated chips. Each test
 // works in a fresh directory with its own state files, so no test sees another's flash.
-#include <gtest/gtest.h>
-
-#include <boost/filesystem.hpp>
-#include <nlohmann/json.hpp>
-
-#include "TempDirectory.h"
-#include "ToolRunner.h"
+#include "TolflashFixture.h"
 
 namespace {
 
+using cli_test::Contains;
+using cli_test::kExamples;
 using cli_test::ReadWholeFile;
 using cli_test::RunTolflash;
 using cli_test::ToolRun;
 
-const std::string kExamples = TOLVARIC_EXAMPLE_IMAGES;
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-class TolflashTest : public ::testing::Test {
+class TolflashTest : public cli_test::ToolFixture {
   protected:
-    // Runs tolflash in the test's directory with its state file.
-    ToolRun Run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.end(), {"--state", State()});
-        return RunTolflash(arguments, m_directory.Path());
-    }
-    std::string State() const { return m_directory.Path() + "chip.state"; }
-    std::string Path(const std::string& name) const { return m_directory.Path() + name; }
     void ProgramEveryFormatAndReadBack(const std::string& chip);
-
-    test_support::TempDirectory m_directory;
 };
 
 // Programs the example in each format into the chip, then reads and verifies it in later runs.
 void TolflashTest::ProgramEveryFormatAndReadBack(const std::string& chip) {
     const std::string expected = ReadWholeFile(kExamples + "blinky.bin");
     ASSERT_EQ(expected.size(), 240u);
-    const std::vector<std::vector<std::string>> images = {{kExamples + "blinky.elf"},
+    // The example is built for big-endian data: the little-endian chip takes its ELF file only when forced
+    // (the other formats carry no byte order).
+    const std::string elfOption = chip == "tv5702-r4le" ? "--force" : "--no-force";
+    const std::vector<std::vector<std::string>> images = {{kExamples + "blinky.elf", elfOption},
                                                           {kExamples + "blinky.hex"},
                                                           {kExamples + "blinky.srec"},
                                                           {kExamples + "blinky.bin", "--base", "0"}};

@@ -4,6 +4,7 @@
 #include <boost/filesystem.hpp>
 
 #include "Commands.h"
+#include "Interruption.h"
 #include "OptionsFile.h"
 #include "ToolError.h"
 
@@ -12,16 +13,19 @@ namespace {
 
 constexpr const char* kProjectOptionsFile = "tolflash.toml";
 
-// The options file's settings under the command line's.
-SettingValues MergedSettings(const Invocation& invocation) {
-    SettingValues settings;
+// The options file beneath the command line.
+SettingLayers ReadLayers(const Invocation& invocation) {
+    SettingLayers layers;
+    layers.commandLine = invocation.settings;
     if (!invocation.sOptionsFile.empty()) {
-        settings = ReadOptionsFile(invocation.sOptionsFile);
+        layers.sFileName = invocation.sOptionsFile;
     } else if (boost::filesystem::exists(kProjectOptionsFile)) {
-        settings = ReadOptionsFile(kProjectOptionsFile);
+        layers.sFileName = kProjectOptionsFile;
     }
-    settings.MergeFrom(invocation.settings);
-    return settings;
+    if (!layers.sFileName.empty()) {
+        layers.file = ReadOptionsFile(layers.sFileName);
+    }
+    return layers;
 }
 
 toml::array TextArray(const std::vector<std::string>& texts) {
@@ -32,46 +36,77 @@ toml::array TextArray(const std::vector<std::string>& texts) {
     return array;
 }
 
-void PrintJson(std::ostream& out, const std::string& command, ExitCode code, const std::string& error,
-               const Console& console, CommandResult& result) {
-    toml::table json = std::move(result.fields);
+toml::table FailureJson(const std::string& command, ExitCode code, const std::string& error) {
+    toml::table json;
     json.insert_or_assign("command", command);
     json.insert_or_assign("ok", code == ExitCode::kSuccess);
     json.insert_or_assign("exitCode", static_cast<int64_t>(code));
     if (!error.empty()) {
         json.insert_or_assign("error", error);
     }
+    return json;
+}
+
+void PrintJson(std::ostream& out, const std::string& command, ExitCode code, const std::string& error,
+               const Console& console, CommandResult& result) {
+    toml::table json = std::move(result.fields);
+    for (auto&& [key, value] : FailureJson(command, code, error)) {
+        json.insert_or_assign(key, std::move(value));
+    }
     if (!result.sSummary.empty()) {
         json.insert_or_assign("summary", result.sSummary);
     }
     json.insert_or_assign("messages", TextArray(console.Messages()));
     json.insert_or_assign("reportedErrors", TextArray(console.ReportedErrors()));
+    json.insert_or_assign("warnings", TextArray(console.Warnings()));
     out << toml::json_formatter{json} << '\n';
+}
+
+// Help and version go to standard output; a usage error to standard error, or as the JSON result.
+int EndWithoutCommand(const CommandLineResult& parsed, std::ostream& out, std::ostream& err) {
+    if (parsed.exitCode == 0) {
+        out << parsed.sText;
+    } else if (parsed.bJson) {
+        std::string error = parsed.sText;
+        while (!error.empty() && error.back() == '\n') {
+            error.pop_back();
+        }
+        out << toml::json_formatter{FailureJson(parsed.sCommand, ExitCode::kUsageError, error)} << '\n';
+    } else {
+        err << parsed.sText;
+    }
+    return parsed.exitCode;
 }
 
 }  // namespace
 
 int RunTolflash(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                 bool outputIsTerminal) {
+    const InterruptionHandling interruptions;
     const CommandLineResult parsed = ParseCommandLine(argc, argv);
     if (!parsed.invocation) {
-        return parsed.exitCode;
+        return EndWithoutCommand(parsed, out, err);
     }
     const Invocation& invocation = *parsed.invocation;
-    SettingValues settings;
+    SettingLayers layers;
     try {
-        settings = MergedSettings(invocation);
+        layers = ReadLayers(invocation);
     } catch (const ToolError& error) {
-        err << "tolflash: error: " << error.what() << '\n';
+        if (parsed.bJson) {
+            out << toml::json_formatter{FailureJson(invocation.sCommand, error.Code(), error.what())} << '\n';
+        } else {
+            err << "tolflash: error: " << error.what() << '\n';
+        }
         return static_cast<int>(error.Code());
     }
+    const SettingValues settings = layers.Merged();
     Console console(ChooseConsoleMode(settings.IsOn("quiet"), settings.IsOn("json"), outputIsTerminal), out,
                     err);
     CommandResult result;
     ExitCode code = ExitCode::kSuccess;
     std::string error;
     try {
-        RunCommand(invocation, settings, console, result);
+        RunCommand(invocation, layers, console, result);
     } catch (const ToolError& failure) {
         code = failure.Code();
         error = failure.what();
@@ -79,13 +114,20 @@ int RunTolflash(int argc, const char* const* argv, std::ostream& out, std::ostre
         code = ExitCode::kTargetError;
         error = failure.what();
     }
-    if (code != ExitCode::kSuccess) {
+    // Whatever an interruption made fail, the run ends as interrupted (the flash was kept on the way out).
+    if (code != ExitCode::kSuccess && InterruptionRequested()) {
+        code = ExitCode::kInterrupted;
+        error = kInterruptedText;
+    }
+    if (code == ExitCode::kInterrupted) {
+        console.Interrupted();
+    } else if (code != ExitCode::kSuccess) {
         console.Error(error);
     } else if (!result.sSummary.empty()) {
         console.Line(result.sSummary);
     }
     if (console.Mode() == ConsoleMode::kJson) {
-        PrintJson(out, invocation.sCommand, code, error, console, result);
+        PrintJson(out, invocation.sCommand, code, console.Presented(error), console, result);
     }
     return static_cast<int>(code);
 }

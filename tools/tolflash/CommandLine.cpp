@@ -1,28 +1,12 @@
 #include "CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <sstream>
 
 #include "ToolError.h"
 
 namespace tolflash {
 namespace {
-
-struct CommandSpec {
-    const char* pName;
-    const char* pHelp;
-    bool bFlashOperation;
-};
-
-const CommandSpec kCommands[] = {
-    {"info", "identify the device and show its flash banks, sectors, OTP and correction areas", false},
-    {"program", "erase as needed, program and verify an image (ELF, Intel HEX, S-record, raw binary)", true},
-    {"verify", "compare the flash with an image without changing it", true},
-    {"erase", "erase the selected sectors (default: all) or the given ranges", true},
-    {"blank-check", "check that the flash (or the given ranges) is erased", true},
-    {"profile", "measure the flash cells of the selected sectors (default: all) and write a report", true},
-    {"compare", "profile twice and compare the two measurements against the configured limits", true},
-    {"read", "read target memory into a file", false},
-};
 
 // The long option names, with a short one where a flash tool's users expect it.
 std::string FlagNames(const std::string& name) {
@@ -78,7 +62,7 @@ void AddPropertyOption(CLI::App& command, SettingValues& settings) {
                     properties[assignment.substr(0, equals)] = assignment.substr(equals + 1);
                 }
             },
-            "set any host property (flash option) by name; repeatable")
+            "set a host property (flash option) by name; repeatable; wins over everything else")
         ->type_name("NAME=VALUE")
         ->allow_extra_args(false)
         ->take_all();
@@ -87,10 +71,10 @@ void AddPropertyOption(CLI::App& command, SettingValues& settings) {
 void AddCommand(CLI::App& app, const CommandSpec& spec, Invocation& invocation) {
     CLI::App* command = app.add_subcommand(spec.pName, spec.pHelp);
     command->callback([&invocation, name = std::string(spec.pName)] { invocation.sCommand = name; });
-    if (std::string(spec.pName) == "program" || std::string(spec.pName) == "verify") {
+    if (spec.bit == kProgramCommand || spec.bit == kVerifyCommand) {
         command->add_option("image", invocation.sImage, "image file")->required();
     }
-    if (std::string(spec.pName) == "read") {
+    if (spec.bit == kReadCommand) {
         command->add_option("address", invocation.sAddress, "first address (hex with 0x, or decimal)")
             ->required();
         command->add_option("length", invocation.sLength, "number of bytes")->required();
@@ -99,11 +83,34 @@ void AddCommand(CLI::App& app, const CommandSpec& spec, Invocation& invocation) 
     command->add_option("--options", invocation.sOptionsFile,
                         "options file (TOML); default: tolflash.toml in the working directory");
     for (const SettingSpec& setting : SettingSpecs()) {
-        if (spec.bFlashOperation || !setting.bFlashOperation) {
+        if ((setting.uiCommands & spec.bit) != 0) {
             AddSetting(*command, setting, invocation.settings);
         }
     }
     AddPropertyOption(*command, invocation.settings);
+}
+
+bool AsksForJson(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--json") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first argument that names a command, for the result of a run that ended in a usage error.
+std::string NamedCommand(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (CommandBitOf(argv[i]) != 0) {
+            return argv[i];
+        }
+    }
+    return "";
+}
+
+std::string VersionText() {
+    return std::string("tolflash ") + TOLFLASH_VERSION;
 }
 
 }  // namespace
@@ -112,17 +119,26 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     Invocation invocation;
     CLI::App app("tolflash: program, verify, erase and profile Tolvaric flash through the flash plug-in",
                  "tolflash");
+    app.set_version_flag("--version", VersionText());
     app.require_subcommand(1);
-    for (const CommandSpec& spec : kCommands) {
+    for (const CommandSpec& spec : CommandSpecs()) {
         AddCommand(app, spec, invocation);
     }
+    CommandLineResult result;
+    result.bJson = AsksForJson(argc, argv);
+    result.sCommand = NamedCommand(argc, argv);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        const int code = app.exit(error);
-        return {std::nullopt, code == 0 ? 0 : static_cast<int>(ExitCode::kUsageError)};
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = app.exit(error, out, err);
+        result.exitCode = code == 0 ? 0 : static_cast<int>(ExitCode::kUsageError);
+        result.sText = code == 0 ? out.str() : err.str();
+        return result;
     }
-    return {std::move(invocation), 0};
+    result.invocation = std::move(invocation);
+    return result;
 }
 
 }  // namespace tolflash

@@ -19,11 +19,15 @@ struct Invocation {
 };
 
 struct CommandLineResult {
-    std::optional<Invocation> invocation;  // empty: the run ends with exitCode (help shown, or a usage error)
+    std::optional<Invocation> invocation;  // empty: the run ends with exitCode (help or version shown, or a
+                                           // usage error)
     int exitCode = 0;
+    std::string sCommand;  // the command named, as far as the parse got
+    std::string sText;     // help or version text (exit code 0) or the usage error (exit code 2)
+    bool bJson = false;    // --json was given: a usage error is to be reported as a JSON result
 };
 
-// Help and usage errors are printed here (help on standard output, errors on standard error).
+// Prints nothing: the caller shows the help, the version or the usage error.
 CommandLineResult ParseCommandLine(int argc, const char* const* argv);
 
 }  // namespace tolflash

@@ -1,22 +1,26 @@
 #include "Commands.h"
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <map>
 
 #include "ImageLoader.h"
 #include "InfoReport.h"
+#include "Interruption.h"
+#include "LoadPlan.h"
 #include "NumberText.h"
+#include "RangeList.h"
 #include "Session.h"
+#include "TargetReading.h"
 #include "ToolError.h"
 #include "boundary/TextFormat.h"
+#include "config/DecimalNumber.h"
+#include "hostkit/ReplacingFile.h"
 
 namespace tolflash {
 namespace {
 
 constexpr uint32_t kDefaultBlockSize = 0x10000;
-constexpr uint32_t kReadChunk = 0x10000;
 
 // Time and host calls of an operation, from the moment it is made on (the availability query and the image
 // checks before it are not counted).
@@ -43,15 +47,27 @@ double KilobytesPerSecond(uint64_t bytes, double seconds) {
     return seconds > 0 ? static_cast<double>(bytes) / 1000 / seconds : 0;
 }
 
-// Sets the host properties for the command and makes the device ready.
-FlashDriver& Prepare(Session& session, const std::string& command, const SettingValues& settings) {
-    const DeviceDescription description = session.Describe();
-    session.SetProperties(BuildHostProperties(command, settings, description.ErasableSectors()));
+// What one command works with once the session is open: the device's description and the properties it
+// hands the plug-in.
+struct Preparation {
+    DeviceDescription description;
+    PropertyMap properties;
+};
+
+Preparation Describe(Session& session, const std::string& command, const SettingLayers& layers) {
+    Preparation preparation;
+    preparation.description = session.Describe();
+    preparation.properties = BuildHostProperties(command, layers, preparation.description);
+    return preparation;
+}
+
+FlashDriver& Connect(Session& session, const Preparation& preparation) {
+    session.SetProperties(preparation.properties);
     return session.Connect();
 }
 
 // Runs `work`; keeps the flash contents afterwards whether it succeeded or not, since a board keeps what was
-// written before a failure too.
+// written before a failure or an interruption too.
 void KeepingFlash(Session& session, const std::function<void()>& work) {
     try {
         work();
@@ -68,9 +84,10 @@ void AddStatistics(const Measurement& measurement, const HostStatistics& statist
     result.fields.insert("erasedSectors", static_cast<int64_t>(statistics.RunsOf("erasew.alg")));
 }
 
-Image LoadRequestedImage(const Invocation& invocation, const SettingValues& settings) {
+Image LoadRequestedImage(const Invocation& invocation, const SettingValues& settings, Console& console) {
     ImageRequest request;
     request.sPath = invocation.sImage;
+    request.bAllowIncomplete = settings.IsOn("allow-incomplete");
     if (settings.Has("format")) {
         request.format = ParseImageFormatName(settings.ValueOr("format", ""));
         if (!request.format) {
@@ -81,7 +98,11 @@ Image LoadRequestedImage(const Invocation& invocation, const SettingValues& sett
     if (settings.Has("base")) {
         request.base = static_cast<uint32_t>(ParseNumber(settings.ValueOr("base", ""), "--base"));
     }
-    return LoadImage(request);
+    Image image = LoadImage(request);
+    for (const std::string& warning : image.Warnings()) {
+        console.Warning(warning);
+    }
+    return image;
 }
 
 uint32_t BlockSize(const SettingValues& settings) {
@@ -95,39 +116,131 @@ uint32_t BlockSize(const SettingValues& settings) {
     return size;
 }
 
-void ProgramOrVerify(const Invocation& invocation, const SettingValues& settings, Console& console,
+// An ELF file says which byte order its data has; a chip of the other order would get every word reversed.
+void CheckByteOrder(const Image& image, const Target& target, bool force) {
+    const std::optional<bool> bigEndian = image.DeclaredBigEndian();
+    if (!bigEndian || *bigEndian == target.BigEndian() || force) {
+        return;
+    }
+    const auto order = [](bool big) { return big ? "big-endian" : "little-endian"; };
+    throw InputError(image.Source() + ": the ELF file holds " + order(*bigEndian) + " data, but the chip " +
+                     target.Name() + " stores data " + order(target.BigEndian()) +
+                     "; --force loads it all the same");
+}
+
+// A load that would write nothing, or verify without comparing, is refused before it starts.
+void CheckLoadDoesSomething(const LoadPlan& plan, const PropertyMap& properties, bool verifyOnly) {
+    if (verifyOnly && properties.at("FlashVerifySetting") == kNoVerification) {
+        throw UsageError(
+            "the verify setting is none, so a verify-only load would compare nothing; choose fast "
+            "or full");
+    }
+    if (plan.WrittenBytes() != 0) {
+        return;
+    }
+    if (plan.BytesOutsideRanges() != 0) {
+        throw UsageError("the ranges (" + properties.at("FlashRangeAddr") +
+                         ") leave out every byte of the image, so nothing would be written");
+    }
+    throw UsageError(
+        "the image holds only OTP data, which is skipped unless --otp is given (OTP cannot be "
+        "erased, so programming it is for good)");
+}
+
+std::string LoadNotes(const LoadPlan& plan) {
+    std::string notes;
+    if (plan.BytesOutsideRanges() != 0) {
+        notes += FormatText(", %llu image bytes outside the ranges left out",
+                            static_cast<unsigned long long>(plan.BytesOutsideRanges()));
+    }
+    if (plan.OtpBytesSkipped() != 0) {
+        notes += FormatText(", %llu bytes of OTP data skipped (--otp programs them)",
+                            static_cast<unsigned long long>(plan.OtpBytesSkipped()));
+    }
+    return notes;
+}
+
+void AddLoadFigures(const LoadPlan& plan, CommandResult& result) {
+    result.fields.insert("bytes", static_cast<int64_t>(plan.WrittenBytes()));
+    result.fields.insert("imageBytes", static_cast<int64_t>(plan.ImageBytes()));
+    result.fields.insert("bytesOutsideRanges", static_cast<int64_t>(plan.BytesOutsideRanges()));
+    result.fields.insert("otpBytesSkipped", static_cast<int64_t>(plan.OtpBytesSkipped()));
+}
+
+void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, Console& console,
                      CommandResult& result) {
-    const Image image = LoadRequestedImage(invocation, settings);
+    const SettingValues settings = layers.Merged();
+    const Image image = LoadRequestedImage(invocation, settings, console);
     const uint32_t blockSize = BlockSize(settings);
     Session session(settings, console);
-    FlashDriver& driver = Prepare(session, invocation.sCommand, settings);
-    const bool verifyOnly = invocation.sCommand == "verify" || settings.IsOn("verify-only");
+    CheckByteOrder(image, session.GetTarget(), settings.IsOn("force"));
+    const Preparation preparation = Describe(session, invocation.sCommand, layers);
+    const bool verifyOnly = preparation.properties.at("FlashProgramVerifyOnly") == "1";
+    const std::vector<ImageBlock> blocks = image.Pieces(blockSize);
+    const LoadPlan plan(blocks, preparation.properties, preparation.description);
+    CheckLoadDoesSomething(plan, preparation.properties, verifyOnly);
+    FlashDriver& driver = Connect(session, preparation);
+    driver.CheckInFlash(plan, image.Source());
     result.fields.insert("image", image.Source());
-    result.fields.insert("bytes", static_cast<int64_t>(image.ByteCount()));
-    const std::vector<ImageBlock> blocks = driver.FlashBlocks(image, blockSize);
+    AddLoadFigures(plan, result);
     const Measurement measurement(session.Host());
-    KeepingFlash(session, [&] { driver.Load(blocks, verifyOnly); });
+    KeepingFlash(session, [&] { driver.Load(blocks, plan, verifyOnly); });
     const double seconds = measurement.Seconds();
     const HostStatistics& statistics = session.Host().Statistics();
     const uint64_t verifyRuns = statistics.RunsOf("verifyw.alg") + statistics.RunsOf("fverifyw.alg");
     AddStatistics(measurement, statistics, result);
     result.fields.insert("verified", verifyRuns > 0);
-    result.fields.insert("rateKBps", KilobytesPerSecond(image.ByteCount(), seconds));
-    const auto bytes = static_cast<unsigned long long>(image.ByteCount());
-    const double rate = KilobytesPerSecond(image.ByteCount(), seconds);
+    const auto bytes = static_cast<unsigned long long>(plan.WrittenBytes());
+    const double rate = KilobytesPerSecond(plan.WrittenBytes(), seconds);
+    result.fields.insert("rateKBps", rate);
     if (verifyOnly) {
-        result.sSummary = FormatText("verified %llu bytes in %.2f s (%.1f KB/s)", bytes, seconds, rate);
+        result.sSummary =
+            FormatText("verified %llu bytes in %.2f s (%.1f KB/s)", bytes, seconds, rate) + LoadNotes(plan);
         return;
     }
     result.sSummary = FormatText("erased %s, programmed %llu bytes in %.2f s (%.1f KB/s), %s",
                                  Sectors(statistics.RunsOf("erasew.alg")).c_str(), bytes, seconds, rate,
-                                 verifyRuns > 0 ? "verified" : "not verified");
+                                 verifyRuns > 0 ? "verified" : "not verified") +
+                      LoadNotes(plan);
 }
 
-void Erase(const Invocation& invocation, const SettingValues& settings, Console& console,
+bool Selected(const PropertyMap& properties, const SectorId& sector) {
+    const auto it = properties.find(SectorPropertyName(sector));
+    return it != properties.end() && it->second == "1";
+}
+
+// An erase or a profile run that selects no sector would do nothing and say it succeeded.
+void CheckSectorsSelected(const std::string& command, const Preparation& preparation) {
+    const PropertyMap& properties = preparation.properties;
+    if (command == "erase" && properties.at("FlashRangeToggle") == "1") {
+        const std::vector<AddressRange> ranges =
+            ReadRangeList(properties.at("FlashRangeAddr"), "FlashRangeAddr");
+        for (const FlashSector& sector : preparation.description.vSectors) {
+            if (sector.sNumber != "-1" && sector.sType == "Flash" &&
+                (RangesHold(ranges, sector.uiStartAddress) ||
+                 RangesHold(ranges, LastAddressOf(sector.uiStartAddress, sector.uiLength)))) {
+                return;
+            }
+        }
+        throw UsageError(
+            "erase: the ranges " + properties.at("FlashRangeAddr") +
+            " select no sector: a range selects each sector whose first or last address it holds "
+            "(and the whole sector is erased)");
+    }
+    for (const SectorId& sector : preparation.description.ErasableSectors()) {
+        if (Selected(properties, sector)) {
+            return;
+        }
+    }
+    throw UsageError(command + ": no sector is selected");
+}
+
+void Erase(const Invocation& invocation, const SettingLayers& layers, Console& console,
            CommandResult& result) {
-    Session session(settings, console);
-    FlashDriver& driver = Prepare(session, invocation.sCommand, settings);
+    Session session(layers.Merged(), console);
+    const Preparation preparation = Describe(session, invocation.sCommand, layers);
+    CheckSectorsSelected(invocation.sCommand, preparation);
+    FlashDriver& driver = Connect(session, preparation);
     const Measurement measurement(session.Host());
     KeepingFlash(session, [&] { driver.Perform("Erase"); });
     AddStatistics(measurement, session.Host().Statistics(), result);
@@ -136,20 +249,27 @@ void Erase(const Invocation& invocation, const SettingValues& settings, Console&
                    measurement.Seconds());
 }
 
-void BlankCheck(const Invocation& invocation, const SettingValues& settings, Console& console,
+void BlankCheck(const Invocation& invocation, const SettingLayers& layers, Console& console,
                 CommandResult& result) {
-    Session session(settings, console);
-    FlashDriver& driver = Prepare(session, invocation.sCommand, settings);
+    Session session(layers.Merged(), console);
+    const Preparation preparation = Describe(session, invocation.sCommand, layers);
+    FlashDriver& driver = Connect(session, preparation);
     const Measurement measurement(session.Host());
     driver.Perform("BlankCheck");
-    AddStatistics(measurement, session.Host().Statistics(), result);
-    result.sSummary = FormatText("blank check passed in %.2f s", measurement.Seconds());
+    const HostStatistics& statistics = session.Host().Statistics();
+    AddStatistics(measurement, statistics, result);
+    const auto checked = static_cast<unsigned long long>(statistics.RunsOf("blankw.alg"));
+    result.fields.insert("checkedRanges", static_cast<int64_t>(checked));
+    result.sSummary = FormatText("blank check passed in %.2f s (%llu range%s checked)", measurement.Seconds(),
+                                 checked, checked == 1 ? "" : "s");
 }
 
-void Profile(const Invocation& invocation, const SettingValues& settings, Console& console,
+void Profile(const Invocation& invocation, const SettingLayers& layers, Console& console,
              CommandResult& result) {
-    Session session(settings, console);
-    FlashDriver& driver = Prepare(session, invocation.sCommand, settings);
+    Session session(layers.Merged(), console);
+    const Preparation preparation = Describe(session, invocation.sCommand, layers);
+    CheckSectorsSelected(invocation.sCommand, preparation);
+    FlashDriver& driver = Connect(session, preparation);
     const Measurement measurement(session.Host());
     driver.Perform("Profile");
     const bool compare = invocation.sCommand == "compare";
@@ -160,7 +280,7 @@ void Profile(const Invocation& invocation, const SettingValues& settings, Consol
     AddStatistics(measurement, statistics, result);
     const auto runs = static_cast<unsigned long long>(statistics.RunsOf("ProfDevice.alg"));
     result.fields.insert("sectorRuns", static_cast<int64_t>(runs));
-    const std::string report = settings.ValueOr("profile-report", "");
+    const std::string report = preparation.properties.at("FlashProfileOutput");
     result.sSummary = compare
                           ? FormatText("profile comparison passed in %.2f s", measurement.Seconds())
                           : FormatText("profiled in %.2f s (%llu sector runs)", measurement.Seconds(), runs);
@@ -169,35 +289,39 @@ void Profile(const Invocation& invocation, const SettingValues& settings, Consol
     }
 }
 
-void Info(const Invocation&, const SettingValues& settings, Console& console, CommandResult& result) {
-    Session session(settings, console);
-    const DeviceDescription description = session.Describe();
-    session.SetProperties(BuildHostProperties("info", settings, description.ErasableSectors()));
-    session.Connect();
-    ReportDeviceInfo(description, session.GetTarget().Name(), console, result.fields);
+void Info(const Invocation& invocation, const SettingLayers& layers, Console& console,
+          CommandResult& result) {
+    Session session(layers.Merged(), console);
+    const Preparation preparation = Describe(session, invocation.sCommand, layers);
+    Connect(session, preparation);
+    ReportDeviceInfo(preparation.description, session.GetTarget().Name(), console, result.fields);
 }
 
-void Read(const Invocation& invocation, const SettingValues& settings, Console& console,
+// The file appears only once every byte was read, so a failed or interrupted read leaves no partial file.
+void Read(const Invocation& invocation, const SettingLayers& layers, Console& console,
           CommandResult& result) {
     const auto address = static_cast<uint32_t>(ParseNumber(invocation.sAddress, "address"));
     const uint64_t length = ParseNumber(invocation.sLength, "length", (uint64_t{1} << 32) - address);
-    std::ofstream file(invocation.sOutputFile, std::ios::binary);
-    if (!file) {
-        throw InputError(invocation.sOutputFile + ": cannot open the output file");
+    std::unique_ptr<hostkit::ReplacingFile> file;
+    try {
+        file = std::make_unique<hostkit::ReplacingFile>(invocation.sOutputFile);
+    } catch (const std::runtime_error& error) {
+        throw InputError(invocation.sOutputFile + ": cannot open the output file (" + error.what() + ")");
     }
-    Session session(settings, console);
-    std::vector<char> buffer(kReadChunk);
-    for (uint64_t offset = 0; offset < length;) {
-        const uint64_t count = std::min<uint64_t>(kReadChunk, length - offset);
-        if (const char* error = session.Host().ReadMemory(buffer.data(), count, address + offset, 0, 1)) {
-            throw ToolError(ExitCode::kTargetError,
-                            FormatText("reading 0x%08X: %s", static_cast<uint32_t>(address + offset), error));
+    Session session(layers.Merged(), console);
+    std::vector<uint8_t> buffer(kReadPiece);
+    for (uint64_t offset = 0; offset < length; offset += kReadPiece) {
+        if (InterruptionRequested()) {
+            throw ToolError(ExitCode::kInterrupted, kInterruptedText);
         }
-        file.write(buffer.data(), static_cast<std::streamsize>(count));
-        offset += count;
+        const auto count = static_cast<uint32_t>(std::min<uint64_t>(kReadPiece, length - offset));
+        ReadTargetBytes(session.Host(), static_cast<uint32_t>(address + offset), buffer.data(), count);
+        file->Stream().write(reinterpret_cast<const char*>(buffer.data()), count);
     }
-    if (!file.flush()) {
-        throw InputError(invocation.sOutputFile + ": cannot write the output file");
+    try {
+        file->Commit();
+    } catch (const std::runtime_error& error) {
+        throw InputError(invocation.sOutputFile + ": " + error.what());
     }
     result.fields.insert("bytes", static_cast<int64_t>(length));
     result.sSummary =
@@ -207,9 +331,9 @@ void Read(const Invocation& invocation, const SettingValues& settings, Console& 
 
 }  // namespace
 
-void RunCommand(const Invocation& invocation, const SettingValues& settings, Console& console,
+void RunCommand(const Invocation& invocation, const SettingLayers& layers, Console& console,
                 CommandResult& result) {
-    using Command = void (*)(const Invocation&, const SettingValues&, Console&, CommandResult&);
+    using Command = void (*)(const Invocation&, const SettingLayers&, Console&, CommandResult&);
     static const std::map<std::string, Command> commands = {{"info", Info},
                                                             {"program", ProgramOrVerify},
                                                             {"verify", ProgramOrVerify},
@@ -218,7 +342,7 @@ void RunCommand(const Invocation& invocation, const SettingValues& settings, Con
                                                             {"profile", Profile},
                                                             {"compare", Profile},
                                                             {"read", Read}};
-    commands.at(invocation.sCommand)(invocation, settings, console, result);
+    commands.at(invocation.sCommand)(invocation, layers, console, result);
 }
 
 }  // namespace tolflash

@@ -1,5 +1,6 @@
 // The commands of tolflash: each prepares what it needs, drives the plug-in through the session and records
-// its figures in the result (shown as the closing summary, or as fields of the JSON result).
+// its figures in the result (shown as the closing summary, or as fields of the JSON result). Every figure
+// comes from what the target did or from what the load was planned to write, never from the image alone.
 #pragma once
 
 #include <toml++/toml.h>
@@ -18,7 +19,7 @@ struct CommandResult {
 
 // Throws a ToolError (or, from below, any std::exception) when the command fails; `result` holds what was
 // found out before.
-void RunCommand(const Invocation& invocation, const SettingValues& settings, Console& console,
+void RunCommand(const Invocation& invocation, const SettingLayers& layers, Console& console,
                 CommandResult& result);
 
 }  // namespace tolflash

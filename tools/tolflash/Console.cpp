@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Interruption.h"
 #include "boundary/TextFormat.h"
 
 namespace tolflash {
@@ -44,6 +45,21 @@ std::string ByteText(uint64_t bytes) {
 Console::Console(ConsoleMode mode, std::ostream& out, std::ostream& err)
     : m_mode(mode), m_out(out), m_err(err) {}
 
+void Console::ShowPathAs(const std::string& path, const std::string& shownAs) {
+    if (path != shownAs) {
+        m_vPathsShownAs.emplace_back(path, shownAs);
+    }
+}
+
+std::string Console::Presented(std::string text) const {
+    for (const auto& [path, shownAs] : m_vPathsShownAs) {
+        for (size_t at = text.find(path); at != std::string::npos; at = text.find(path, at + shownAs.size())) {
+            text.replace(at, path.size(), shownAs);
+        }
+    }
+    return text;
+}
+
 void Console::BeginPhase(const std::string& title, uint64_t totalBytes) {
     Begin(title, totalBytes);
 }
@@ -66,33 +82,46 @@ void Console::Line(const std::string& text) {
         return;
     }
     ClearBar();
-    m_out << text << '\n' << std::flush;
+    m_out << Presented(text) << '\n' << std::flush;
     Draw(true);
 }
 
-void Console::Error(const std::string& text) {
-    if (m_mode == ConsoleMode::kJson) {
-        return;
+void Console::Warning(const std::string& text) {
+    m_vWarnings.push_back(Presented(text));
+    if (Talkative()) {
+        ToErrorStream("tolflash: warning: " + text);
     }
+}
+
+void Console::Error(const std::string& text) {
+    if (m_mode != ConsoleMode::kJson) {
+        ToErrorStream("tolflash: error: " + text);
+    }
+}
+
+void Console::Interrupted() {
+    if (m_mode != ConsoleMode::kJson) {
+        ToErrorStream(std::string("tolflash: ") + kInterruptedText);
+    }
+}
+
+void Console::ToErrorStream(const std::string& text) {
     ClearBar();
     m_out << std::flush;
-    m_err << "tolflash: error: " << text << '\n' << std::flush;
+    m_err << Presented(text) << '\n' << std::flush;
+    Draw(true);
 }
 
 void Console::OnMessage(const std::string& text) {
-    m_vMessages.push_back(text);
+    m_vMessages.push_back(Presented(text));
     Line(text);
 }
 
 void Console::OnReportedError(const std::string& text) {
-    m_vReportedErrors.push_back(text);
-    if (m_mode == ConsoleMode::kJson) {
-        return;
+    m_vReportedErrors.push_back(Presented(text));
+    if (m_mode != ConsoleMode::kJson) {
+        ToErrorStream("plug-in error: " + text);
     }
-    ClearBar();
-    m_out << std::flush;
-    m_err << "plug-in error: " << text << '\n' << std::flush;
-    Draw(true);
 }
 
 void Console::OnBeginProgress(const std::string& title) {
@@ -115,7 +144,10 @@ void Console::Begin(const std::string& title, uint64_t totalBytes) {
     ClearBar();
     m_vPhases.push_back(phase);
     if (m_mode == ConsoleMode::kPlain) {
-        m_out << title << (totalBytes != 0 ? " (" + ByteText(totalBytes) + ")" : "") << " ...\n"
+        // A title that already trails off ("Profiling sectors...") gets no second ellipsis.
+        const bool trailsOff = title.size() >= 3 && title.compare(title.size() - 3, 3, "...") == 0;
+        m_out << title << (totalBytes != 0 ? " (" + ByteText(totalBytes) + ")" : "")
+              << (trailsOff ? "" : " ...") << '\n'
               << std::flush;
     }
     Draw(true);

@@ -22,18 +22,25 @@ class Console : public HostObserver {
     virtual ~Console() = default;
 
     ConsoleMode Mode() const { return m_mode; }
+    // Every text shown names `path` as `shownAs`: the plug-in names the configuration tree by the path it
+    // reads it through, the user knows it by the one given.
+    void ShowPathAs(const std::string& path, const std::string& shownAs);
+    std::string Presented(std::string text) const;
 
     // A phase counted in bytes by the host itself.
     void BeginPhase(const std::string& title, uint64_t totalBytes);
     void AdvancePhase(uint64_t doneBytes);
     void EndPhase();
 
-    void Line(const std::string& text);   // a result line (info, summary)
-    void Error(const std::string& text);  // the failure that ends the run
+    void Line(const std::string& text);     // a result line (info, summary)
+    void Warning(const std::string& text);  // something the user should know that does not stop the run
+    void Error(const std::string& text);    // the failure that ends the run
+    void Interrupted();                     // the run ended because the user interrupted it
 
     // Everything the plug-in said, for the JSON result.
     const std::vector<std::string>& Messages() const { return m_vMessages; }
     const std::vector<std::string>& ReportedErrors() const { return m_vReportedErrors; }
+    const std::vector<std::string>& Warnings() const { return m_vWarnings; }
 
     void OnMessage(const std::string& text) override;
     void OnReportedError(const std::string& text) override;
@@ -60,6 +67,7 @@ class Console : public HostObserver {
     void Draw(bool force);
     void ReportPlainProgress(Phase& phase);
     void ClearBar();
+    void ToErrorStream(const std::string& text);
     std::string BarLine(const Phase& phase, bool finished) const;
     bool Talkative() const { return m_mode == ConsoleMode::kTerminal || m_mode == ConsoleMode::kPlain; }
 
@@ -70,6 +78,8 @@ class Console : public HostObserver {
     bool m_bBarShown = false;
     std::vector<std::string> m_vMessages;
     std::vector<std::string> m_vReportedErrors;
+    std::vector<std::string> m_vWarnings;
+    std::vector<std::pair<std::string, std::string>> m_vPathsShownAs;
 };
 
 // Terminal when `out` is a terminal, plain otherwise; quiet and JSON when asked.

@@ -1,7 +1,9 @@
 #include "DeviceDescription.h"
 
 #include "boundary/FlashTolvaric.h"
+#include "config/AddressArea.h"
 #include "config/DecimalNumber.h"
+#include "config/XMLConfigReader.h"
 
 namespace tolflash {
 
@@ -13,6 +15,16 @@ std::vector<SectorId> DeviceDescription::ErasableSectors() const {
         }
     }
     return sectors;
+}
+
+bool DeviceDescription::InOtpArea(uint32_t address) const {
+    for (const NamedFlashRange& area : vRanges) {
+        if ((area.sName == "ProgramFlashOtp" || area.sName == "DataFlashOtp") &&
+            InFlashRange(area.range, address)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 DeviceDescription DescribeDevice(IFlashHost& host, const std::string& targetName,
@@ -35,6 +47,9 @@ DeviceDescription DescribeDevice(IFlashHost& host, const std::string& targetName
                            {"DataFlashOtp", device.m_DataFlashOtp}};
     description.vBanks = device.m_vBanks;
     description.vSectors = device.m_vSectors;
+    if (device.m_pConfigReader != nullptr) {
+        description.vWarnings = device.m_pConfigReader->Diagnostics();
+    }
     return description;
 }
 

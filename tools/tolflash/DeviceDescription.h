@@ -39,9 +39,16 @@ struct DeviceDescription {
     std::vector<NamedFlashRange> vRanges;
     std::vector<FlashBank> vBanks;
     std::vector<FlashSector> vSectors;  // sectors and OTP areas (number "-1")
+    // What validating the configuration files found without stopping the load, one text per finding.
+    std::vector<std::string> vWarnings;
 
+    // The plug-in reports the device available: a description file and an algorithm library were found.
+    bool Available() const { return !sConfigFile.empty() && !sLibrary.empty(); }
     // The erasable sectors, in configuration order.
     std::vector<SectorId> ErasableSectors() const;
+    // Whether `address` lies in an OTP area or its correction bytes, where a program load writes only with
+    // OTP programming on.
+    bool InOtpArea(uint32_t address) const;
 };
 
 // Reads the description as the plug-in's availability query does; the host answers the identification reads.

@@ -1,12 +1,14 @@
 #include "FlashDriver.h"
 
+#include "TargetReading.h"
 #include "ToolError.h"
 #include "boundary/TextFormat.h"
+#include "tolvaric/FlashFailureTexts.h"
 
 namespace tolflash {
 namespace {
 
-// Flash areas and the gaps between them are at least this large and aligned to it, so probing each block at
+// Flash areas and the gaps between them are at least this large and aligned to it, so probing each run at
 // this step finds any gap inside it.
 constexpr uint32_t kFlashProbeStep = 0x1000;
 
@@ -17,8 +19,8 @@ ToolError PluginFailure(const std::string& context, const char* error) {
 }  // namespace
 
 ExitCode ClassifyPluginError(const std::string& text) {
-    for (const char* verification :
-         {"Flash verification failed", "Error during Blank Check", "difference exceeds limit"}) {
+    for (const char* verification : {tolvaric::kVerificationFailedText, tolvaric::kBlankCheckFailedText,
+                                     tolvaric::kProfileLimitExceededText}) {
         if (text.find(verification) != std::string::npos) {
             return ExitCode::kVerificationFailed;
         }
@@ -45,30 +47,33 @@ bool FlashDriver::IsFlashAddress(uint32_t address) {
     return result;
 }
 
-void FlashDriver::CheckInFlash(const ImageBlock& block, const std::string& source) {
-    const uint64_t last = block.End() - 1;
-    for (uint64_t address = block.uiAddress; address <= last;
-         address = (address / kFlashProbeStep + 1) * kFlashProbeStep) {
-        if (!IsFlashAddress(static_cast<uint32_t>(address))) {
+void FlashDriver::CheckInFlash(const LoadPlan& plan, const std::string& source) {
+    for (const ImageBlock& run : plan.WrittenRuns()) {
+        const uint64_t last = run.End() - 1;
+        for (uint64_t address = run.uiAddress; address <= last;
+             address = (address / kFlashProbeStep + 1) * kFlashProbeStep) {
+            if (!IsFlashAddress(static_cast<uint32_t>(address))) {
+                throw InputError(FormatText("%s: data at 0x%08X lies outside flash", source.c_str(),
+                                            static_cast<uint32_t>(address)));
+            }
+        }
+        if (!IsFlashAddress(static_cast<uint32_t>(last))) {
             throw InputError(FormatText("%s: data at 0x%08X lies outside flash", source.c_str(),
-                                        static_cast<uint32_t>(address)));
+                                        static_cast<uint32_t>(last)));
         }
     }
-    if (!IsFlashAddress(static_cast<uint32_t>(last))) {
-        throw InputError(
-            FormatText("%s: data at 0x%08X lies outside flash", source.c_str(), static_cast<uint32_t>(last)));
-    }
 }
 
-std::vector<ImageBlock> FlashDriver::FlashBlocks(const Image& image, uint32_t blockSize) {
-    std::vector<ImageBlock> blocks = image.Pieces(blockSize);
-    for (const ImageBlock& block : blocks) {
-        CheckInFlash(block, image.Source());
-    }
-    return blocks;
+std::string FlashDriver::DifferenceText(const ImageBlock& block, const LoadPlan& plan) {
+    const std::optional<ByteDifference> difference = FirstDifference(m_host, block, plan);
+    return difference ? FormatText(
+                            "; the first byte that differs is at 0x%08X: the flash holds 0x%02X, the "
+                            "image 0x%02X",
+                            difference->uiAddress, difference->ucFlash, difference->ucImage)
+                      : "";
 }
 
-void FlashDriver::Load(const std::vector<ImageBlock>& blocks, bool verifyOnly) {
+void FlashDriver::Load(const std::vector<ImageBlock>& blocks, const LoadPlan& plan, bool verifyOnly) {
     const std::string verb = verifyOnly ? "verifying" : "programming";
     uint64_t total = 0;
     for (const ImageBlock& block : blocks) {
@@ -83,6 +88,9 @@ void FlashDriver::Load(const std::vector<ImageBlock>& blocks, bool verifyOnly) {
                 FormatText("%s 0x%X bytes at 0x%08X", verb.c_str(), count, block.uiAddress), error);
             m_device.NotifyEvent(kLoadFinishedEvent);
             m_console.EndPhase();
+            if (failure.Code() == ExitCode::kVerificationFailed) {
+                throw ToolError(failure.Code(), failure.what() + DifferenceText(block, plan));
+            }
             throw failure;
         }
         done += count;

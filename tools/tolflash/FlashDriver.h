@@ -8,8 +8,10 @@
 
 #include "Console.h"
 #include "Image.h"
+#include "LoadPlan.h"
 #include "ToolError.h"
 #include "tolvaric/IFlashDevice2.h"
+#include "tolvaric/IFlashHost.h"
 
 namespace tolflash {
 
@@ -18,30 +20,33 @@ constexpr uint32_t kLoadFinishedEvent = 1;
 
 class FlashDriver {
   public:
-    FlashDriver(IFlashDevice2& device, Console& console) : m_device(device), m_console(console) {}
+    // `host` is the one the plug-in drives; the driver reads target memory through it after a failure.
+    FlashDriver(IFlashDevice2& device, IFlashHost& host, Console& console)
+        : m_device(device), m_host(host), m_console(console) {}
 
     // FlashAvailable; throws a target error with the plug-in's text, or an input error naming `targetName`
     // when the configuration describes no such device.
     void Connect(const std::string& targetName);
 
-    // The image cut into blocks of at most `blockSize` bytes in address order, each checked to lie in flash
-    // (an input error naming the image and the address otherwise), so that nothing is written of an image
-    // that does not fit.
-    std::vector<ImageBlock> FlashBlocks(const Image& image, uint32_t blockSize);
+    // Checks that every byte the load writes lies in flash (an input error naming the image and the address
+    // otherwise), so that nothing is written of an image that does not fit.
+    void CheckInFlash(const LoadPlan& plan, const std::string& source);
 
     // Writes the blocks and ends the load. `verifyOnly` names the phase and the failure (the plug-in learns
-    // it from its property). A failed write still ends the load, then throws: a verification failure for the
-    // plug-in's verification and blank-check texts, a target error for any other.
-    void Load(const std::vector<ImageBlock>& blocks, bool verifyOnly);
+    // it from its property). A failed write still ends the load, then throws: a verification failure (naming
+    // the first byte that differs) for the plug-in's verification and blank-check texts, a target error for
+    // any other.
+    void Load(const std::vector<ImageBlock>& blocks, const LoadPlan& plan, bool verifyOnly);
 
     // PerformOperation; throws like Load.
     void Perform(const std::string& operation);
 
   private:
-    void CheckInFlash(const ImageBlock& block, const std::string& source);
     bool IsFlashAddress(uint32_t address);
+    std::string DifferenceText(const ImageBlock& block, const LoadPlan& plan);
 
     IFlashDevice2& m_device;
+    IFlashHost& m_host;
     Console& m_console;
 };
 

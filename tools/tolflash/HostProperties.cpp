@@ -1,32 +1,19 @@
 #include "HostProperties.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <sstream>
 
 #include "NumberText.h"
+#include "RangeList.h"
 #include "ToolError.h"
 #include "boundary/FlashTolvaric.h"
 #include "boundary/TextFormat.h"
+#include "config/DecimalNumber.h"
 
 namespace tolflash {
 namespace {
 
-const PropertyMap& DefaultProperties() {
-    static const PropertyMap defaults = {
-        {"FlashResetOnConnect", "0"},    {"FlashAutoECCSetting", "0"},
-        {"FlashProgramVerifyOnly", "0"}, {"FlashEraseSelection", kNecessarySectorsOnly},
-        {"FlashEnableOTP", "0"},         {"FlashVerifySetting", "Fast Verify"},
-        {"FlashBlankCheckToggle", "0"},  {"FlashVerboseMode", "0"},
-        {"FlashDiagnostics", "0"},       {"FlashCrystalFreq", "16.0"},
-        {"FlashRangeToggle", "0"},       {"FlashRangeAddr", ""},
-        {"FlashTimeoutValue", "10"},     {"FlashProfilePLL1", "0"},
-        {"FlashProfilePLL2", "0"},       {"FlashProfileHCLK", "80"},
-        {"FlashProfileRWAIT", "1"},      {"FlashProfileEWAIT", "1"},
-        {"FlashProfileOutput", ""},
-    };
-    return defaults;
-}
+constexpr const char* kOtpItem = "OTP";
 
 std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> items;
@@ -53,75 +40,187 @@ std::string Choose(const std::string& option, const std::string& value,
     throw UsageError("--" + option + ": expected one of " + names + ", not '" + value + "'");
 }
 
-// "LOW-HIGH" items, hex with or without 0x, as the plug-in's range text.
-std::string RangeText(const std::string& list) {
-    std::string text;
-    for (const std::string& item : SplitList(list)) {
-        const size_t dash = item.find('-');
-        if (dash == std::string::npos) {
-            throw UsageError("--range: expected LOW-HIGH, not '" + item + "'");
-        }
-        const uint32_t low = ParseHexNumber(item.substr(0, dash), "--range");
-        const uint32_t high = ParseHexNumber(item.substr(dash + 1), "--range");
-        if (low > high) {
-            throw UsageError("--range: '" + item + "' ends before it starts");
-        }
-        text += FormatText("%s0x%08X-0x%08X", text.empty() ? "" : ",", low, high);
-    }
-    return text;
-}
-
-uint32_t SectorNumber(const std::string& text, const std::string& item) {
+uint32_t ItemNumber(const std::string& text, const std::string& item) {
     return static_cast<uint32_t>(ParseNumber(text, "--sectors item '" + item + "'"));
 }
 
-// Adds the sectors of one item ("all", "B:*", "B:S", "B:S1-S2") that the device has.
-void SelectSectors(const std::string& item, const std::vector<SectorId>& known,
-                   std::vector<SectorId>& selected) {
+bool IsOtpArea(const FlashSector& area) {
+    return area.sNumber == "-1";
+}
+
+bool IsErasable(const FlashSector& sector) {
+    return !IsOtpArea(sector) && sector.sType == "Flash";
+}
+
+// The device's areas that one --sectors item names: "all", "B:*", "B:S", "B:S1-S2" name erasable sectors,
+// "B:OTP" the OTP areas of bank B (only where OTP areas can be worked on: blank-check).
+void SelectAreas(const std::string& item, const DeviceDescription& device, bool otpAllowed,
+                 std::vector<const FlashSector*>& selected) {
     if (item == "all") {
-        selected.insert(selected.end(), known.begin(), known.end());
+        for (const FlashSector& sector : device.vSectors) {
+            if (IsErasable(sector)) {
+                selected.push_back(&sector);
+            }
+        }
         return;
     }
     const size_t colon = item.find(':');
     if (colon == std::string::npos) {
-        throw UsageError("--sectors: expected all, BANK:*, BANK:SECTOR or BANK:FIRST-LAST, not '" + item +
-                         "'");
+        throw UsageError("--sectors: expected all, BANK:*, BANK:SECTOR, BANK:FIRST-LAST or BANK:OTP, not '" +
+                         item + "'");
     }
-    const uint32_t bank = SectorNumber(item.substr(0, colon), item);
+    const uint32_t bank = ItemNumber(item.substr(0, colon), item);
     const std::string sectors = item.substr(colon + 1);
+    const bool otp = sectors == kOtpItem;
+    if (otp && !otpAllowed) {
+        throw UsageError("--sectors " + item +
+                         ": OTP areas cannot be erased or profiled (blank-check checks them)");
+    }
     const bool wholeBank = sectors == "*";
     const size_t dash = sectors.find('-');
-    const uint32_t first = wholeBank ? 0 : SectorNumber(sectors.substr(0, dash), item);
+    const uint32_t first = wholeBank || otp ? 0 : ItemNumber(sectors.substr(0, dash), item);
     const uint32_t last =
-        wholeBank ? UINT32_MAX
-                  : (dash == std::string::npos ? first : SectorNumber(sectors.substr(dash + 1), item));
+        wholeBank || otp ? UINT32_MAX
+                         : (dash == std::string::npos ? first : ItemNumber(sectors.substr(dash + 1), item));
     const size_t before = selected.size();
-    for (const SectorId& sector : known) {
-        if (sector.uiBank == bank && sector.uiSector >= first && sector.uiSector <= last) {
-            selected.push_back(sector);
+    for (const FlashSector& area : device.vSectors) {
+        if (ParseUnsignedDecimal(area.sBank) != bank || (otp ? !IsOtpArea(area) : !IsErasable(area))) {
+            continue;
+        }
+        const uint32_t number = otp ? 0 : ParseUnsignedDecimal(area.sNumber);
+        if (number >= first && number <= last) {
+            selected.push_back(&area);
         }
     }
-    if (selected.size() == before || (!wholeBank && selected.size() - before != last - first + 1)) {
-        throw UsageError("--sectors: the device has no sector " + item);
+    const bool complete = wholeBank || otp || selected.size() - before == uint64_t{last} - first + 1;
+    if (selected.size() == before || !complete) {
+        throw UsageError("--sectors: the device has no " + std::string(otp ? "OTP area " : "sector ") + item);
     }
 }
 
-void ApplySectors(const std::string& command, const SettingValues& settings,
-                  const std::vector<SectorId>& known, PropertyMap& properties) {
-    const bool selectionCommand = command == "erase" || command == "profile" || command == "compare";
-    std::string list = settings.ValueOr("sectors", "");
-    if (list.empty() && selectionCommand && !settings.Has("range")) {
-        list = "all";
+// Levenshtein distance, for suggesting the property a misspelt name meant.
+size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
     }
-    std::vector<SectorId> selected;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string UnknownPropertyText(const std::string& source, const std::string& name) {
+    std::string text = source + ": unknown host property '" + name + "'";
+    for (const FlashOption& option : FlashOptions()) {
+        if (EditDistance(name, option.pName) <= 3) {
+            return text + "; did you mean " + option.pName + "?";
+        }
+    }
+    return text +
+           "; the plug-in reads the Flash... options listed in the README and FlashBank<b>Sector<s> "
+           "for the device's sectors";
+}
+
+// Builds the properties layer by layer; each layer overrides what the layers before it set.
+class PropertyBuilder {
+  public:
+    PropertyBuilder(const std::string& command, const DeviceDescription& device)
+        : m_command(CommandBitOf(command)), m_device(device) {}
+
+    void ApplyDefaults(const SettingValues& merged);
+    void ApplyLayer(const SettingValues& layer, const std::string& propertySource);
+    void ApplyProperties(const SettingValues& layer, const std::string& source);
+    void Set(const std::string& name, const std::string& value) { m_properties[name] = value; }
+    PropertyMap Finish();
+
+  private:
+    bool SelectionCommand() const {
+        return (m_command & (kEraseCommand | kProfileCommand | kCompareCommand)) != 0;
+    }
+    void SelectSectors(const std::vector<const FlashSector*>& selected);
+    void ApplySectorList(const std::string& list);
+    void ApplyRanges(const std::vector<AddressRange>& ranges);
+    void ApplyNamedSettings(const SettingValues& settings);
+    bool IsSectorProperty(const std::string& name) const;
+
+    unsigned m_command;
+    const DeviceDescription& m_device;
+    PropertyMap m_properties;
+};
+
+void PropertyBuilder::ApplyDefaults(const SettingValues& merged) {
+    for (const FlashOption& option : FlashOptions()) {
+        m_properties[option.pName] = option.pDefault;
+    }
+    std::vector<const FlashSector*> all;
+    if (SelectionCommand() && !merged.Has("sectors") && !merged.Has("range")) {
+        SelectAreas("all", m_device, false, all);
+    }
+    SelectSectors(all);
+    if (SelectionCommand()) {
+        m_properties["FlashEraseSelection"] = kSelectedSectors;
+    }
+}
+
+// Every sector the device has gets its property, as a debugger offers them all: "1" for the selected ones.
+void PropertyBuilder::SelectSectors(const std::vector<const FlashSector*>& selected) {
+    for (const SectorId& sector : m_device.ErasableSectors()) {
+        m_properties[SectorPropertyName(sector)] = "0";
+    }
+    for (const FlashSector* sector : selected) {
+        m_properties[SectorPropertyName(
+            {ParseUnsignedDecimal(sector->sBank), ParseUnsignedDecimal(sector->sNumber)})] = "1";
+    }
+}
+
+// A blank check of sectors checks their address ranges; the other commands select the sectors.
+void PropertyBuilder::ApplySectorList(const std::string& list) {
+    const bool blankCheck = m_command == kBlankCheckCommand;
+    std::vector<const FlashSector*> selected;
     for (const std::string& item : SplitList(list)) {
-        SelectSectors(item, known, selected);
+        SelectAreas(item, m_device, blankCheck, selected);
     }
-    for (const SectorId& sector : selected) {
-        properties[SectorPropertyName(sector)] = "1";
+    if (blankCheck) {
+        std::vector<AddressRange> ranges;
+        for (const FlashSector* area : selected) {
+            ranges.push_back({area->uiStartAddress, LastAddressOf(area->uiStartAddress, area->uiLength)});
+        }
+        ApplyRanges(ranges);
+        return;
     }
-    if (selectionCommand || !selected.empty()) {
-        properties["FlashEraseSelection"] = kSelectedSectors;
+    SelectSectors(selected);
+    m_properties["FlashEraseSelection"] = kSelectedSectors;
+    m_properties["FlashRangeToggle"] = "0";
+    m_properties["FlashRangeAddr"] = "";
+}
+
+void PropertyBuilder::ApplyRanges(const std::vector<AddressRange>& ranges) {
+    m_properties["FlashRangeToggle"] = "1";
+    m_properties["FlashRangeAddr"] = RangeListText(ranges);
+}
+
+void PropertyBuilder::ApplyLayer(const SettingValues& layer, const std::string& propertySource) {
+    if (layer.Has("sectors") && layer.Has("range")) {
+        throw UsageError("--sectors and --range exclude each other: give the one that says what to work on");
+    }
+    if (layer.Has("sectors")) {
+        ApplySectorList(layer.ValueOr("sectors", ""));
+    }
+    if (layer.Has("range")) {
+        ApplyRanges(ReadRangeList(layer.ValueOr("range", ""), "--range"));
+    }
+    ApplyNamedSettings(layer);
+    if (!propertySource.empty()) {
+        ApplyProperties(layer, propertySource);
     }
 }
 
@@ -132,13 +231,6 @@ void ApplyFlag(const SettingValues& settings, const std::string& name, const std
     }
 }
 
-void ApplyValue(const SettingValues& settings, const std::string& name, const std::string& property,
-                PropertyMap& properties) {
-    if (settings.Has(name)) {
-        properties[property] = settings.ValueOr(name, "");
-    }
-}
-
 void ApplyNumber(const SettingValues& settings, const std::string& name, const std::string& property,
                  PropertyMap& properties, uint64_t maximum) {
     if (settings.Has(name)) {
@@ -146,7 +238,15 @@ void ApplyNumber(const SettingValues& settings, const std::string& name, const s
     }
 }
 
-void ApplyNamedSettings(const SettingValues& settings, PropertyMap& properties) {
+void ApplyHex(const SettingValues& settings, const std::string& name, const std::string& property,
+              PropertyMap& properties) {
+    if (settings.Has(name)) {
+        properties[property] = FormatText("%x", ParseHexNumber(settings.ValueOr(name, ""), "--" + name));
+    }
+}
+
+void PropertyBuilder::ApplyNamedSettings(const SettingValues& settings) {
+    PropertyMap& properties = m_properties;
     ApplyFlag(settings, "reset-on-connect", "FlashResetOnConnect", properties);
     ApplyFlag(settings, "auto-ecc", "FlashAutoECCSetting", properties);
     ApplyFlag(settings, "verify-only", "FlashProgramVerifyOnly", properties);
@@ -162,34 +262,51 @@ void ApplyNamedSettings(const SettingValues& settings, PropertyMap& properties) 
     if (settings.Has("verify-setting")) {
         properties["FlashVerifySetting"] =
             Choose("verify-setting", settings.ValueOr("verify-setting", ""),
-                   {{"fast", "Fast Verify"}, {"full", "Verify"}, {"none", "None"}});
-    }
-    if (settings.Has("range")) {
-        properties["FlashRangeToggle"] = "1";
-        properties["FlashRangeAddr"] = RangeText(settings.ValueOr("range", ""));
+                   {{"fast", "Fast Verify"}, {"full", "Verify"}, {"none", kNoVerification}});
     }
     if (settings.Has("crystal")) {
         const std::string crystal = settings.ValueOr("crystal", "");
-        char* end = nullptr;
-        std::strtod(crystal.c_str(), &end);
-        if (crystal.empty() || *end != '\0') {
-            throw UsageError("--crystal: '" + crystal + "' is not a frequency in MHz");
-        }
+        CheckOptionValue("--crystal", "FlashCrystalFreq", OptionForm::kFrequency, crystal);
         properties["FlashCrystalFreq"] = crystal;
     }
     ApplyNumber(settings, "timeout", "FlashTimeoutValue", properties, INT32_MAX / 30);
-    if (settings.Has("profile-pll1")) {
-        properties["FlashProfilePLL1"] =
-            FormatText("%x", ParseHexNumber(settings.ValueOr("profile-pll1", ""), "--profile-pll1"));
-    }
-    if (settings.Has("profile-pll2")) {
-        properties["FlashProfilePLL2"] =
-            FormatText("%x", ParseHexNumber(settings.ValueOr("profile-pll2", ""), "--profile-pll2"));
-    }
+    ApplyHex(settings, "profile-pll1", "FlashProfilePLL1", properties);
+    ApplyHex(settings, "profile-pll2", "FlashProfilePLL2", properties);
     ApplyNumber(settings, "profile-hclk", "FlashProfileHCLK", properties, UINT16_MAX);
     ApplyNumber(settings, "profile-rwait", "FlashProfileRWAIT", properties, UINT8_MAX);
     ApplyNumber(settings, "profile-ewait", "FlashProfileEWAIT", properties, UINT8_MAX);
-    ApplyValue(settings, "profile-report", "FlashProfileOutput", properties);
+    if (settings.Has("profile-report")) {
+        properties["FlashProfileOutput"] = settings.ValueOr("profile-report", "");
+    }
+}
+
+bool PropertyBuilder::IsSectorProperty(const std::string& name) const {
+    for (const SectorId& sector : m_device.ErasableSectors()) {
+        if (name == SectorPropertyName(sector)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PropertyBuilder::ApplyProperties(const SettingValues& layer, const std::string& source) {
+    for (const auto& [name, value] : layer.properties) {
+        const FlashOption* option = FindFlashOption(name);
+        if (option == nullptr && !IsSectorProperty(name)) {
+            throw UsageError(UnknownPropertyText(source, name));
+        }
+        CheckOptionValue(source, name, option != nullptr ? option->form : OptionForm::kFlag, value);
+        m_properties[name] = value;
+    }
+}
+
+PropertyMap PropertyBuilder::Finish() {
+    if (m_properties["FlashRangeToggle"] == "1" &&
+        ReadRangeList(m_properties["FlashRangeAddr"], "FlashRangeAddr").empty()) {
+        throw UsageError(
+            "range mode (FlashRangeToggle = 1) needs at least one LOW-HIGH address range in FlashRangeAddr");
+    }
+    return m_properties;
 }
 
 }  // namespace
@@ -198,18 +315,19 @@ std::string SectorPropertyName(const SectorId& sector) {
     return "FlashBank" + std::to_string(sector.uiBank) + "Sector" + std::to_string(sector.uiSector);
 }
 
-PropertyMap BuildHostProperties(const std::string& command, const SettingValues& settings,
-                                const std::vector<SectorId>& sectors) {
-    PropertyMap properties = DefaultProperties();
-    ApplySectors(command, settings, sectors, properties);
-    ApplyNamedSettings(settings, properties);
+PropertyMap BuildHostProperties(const std::string& command, const SettingLayers& layers,
+                                const DeviceDescription& device) {
+    PropertyBuilder builder(command, device);
+    builder.ApplyDefaults(layers.Merged());
+    builder.ApplyLayer(
+        layers.file,
+        (layers.sFileName.empty() ? std::string("options file") : layers.sFileName) + ": [properties]");
+    builder.ApplyLayer(layers.commandLine, "");
     if (command == "verify") {
-        properties["FlashProgramVerifyOnly"] = "1";
+        builder.Set("FlashProgramVerifyOnly", "1");
     }
-    for (const auto& [name, value] : settings.properties) {
-        properties[name] = value;
-    }
-    return properties;
+    builder.ApplyProperties(layers.commandLine, "--set");
+    return builder.Finish();
 }
 
 }  // namespace tolflash

@@ -1,6 +1,7 @@
 // The host properties (flash options) that tolflash hands the plug-in: every property the plug-in reads gets
-// a value, so that no operation fails on an unknown property, and the named settings and --set override the
-// defaults. A program load by default erases only the sectors it touches and verifies by signature.
+// a value, so that no operation fails on an unknown property. The values come, each one overriding the one
+// before: built-in defaults (a program load erases only the sectors it touches and verifies by signature),
+// the options file (its named keys, then its [properties]), the command line's named settings, --set.
 #pragma once
 
 #include <map>
@@ -8,19 +9,19 @@
 #include <vector>
 
 #include "DeviceDescription.h"
+#include "FlashOptions.h"
 #include "Settings.h"
 
 namespace tolflash {
 
 using PropertyMap = std::map<std::string, std::string>;
 
-// The value of FlashEraseSelection that selects the sectors ticked one by one.
-constexpr const char* kSelectedSectors = "Selected Sectors";
-
 // `command` chooses the defaults: a program load erases the sectors it touches; erase and profile work on the
-// selected sectors, all erasable ones of `sectors` unless --sectors or --range says otherwise.
-PropertyMap BuildHostProperties(const std::string& command, const SettingValues& settings,
-                                const std::vector<SectorId>& sectors);
+// selected sectors, all erasable ones of `device` unless --sectors or --range says otherwise; blank-check
+// checks every bank, or the sectors or ranges given. Throws a usage error for an unknown property name, a
+// value the plug-in would read otherwise than meant, or a sector the device does not have.
+PropertyMap BuildHostProperties(const std::string& command, const SettingLayers& layers,
+                                const DeviceDescription& device);
 
 // "FlashBank<b>Sector<s>"
 std::string SectorPropertyName(const SectorId& sector);

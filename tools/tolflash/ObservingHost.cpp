@@ -1,5 +1,7 @@
 #include "ObservingHost.h"
 
+#include "Interruption.h"
+
 namespace tolflash {
 
 uint64_t HostStatistics::RunsOf(const std::string& file) const {
@@ -36,6 +38,9 @@ const char* ObservingHost::Reserved4() {
 
 const char* ObservingHost::Run() {
     ++m_statistics.ullCalls;
+    if (InterruptionRequested()) {
+        return kInterruptedText;
+    }
     const char* error = m_inner.Run();
     if (error == nullptr && !m_sLoadedProgram.empty()) {
         ++m_statistics.algorithmRuns[m_sLoadedProgram];
@@ -140,6 +145,9 @@ const char* ObservingHost::GetInstallDirectory() {
 
 const char* ObservingHost::Yield(uint32_t value) {
     ++m_statistics.ullCalls;
+    if (InterruptionRequested()) {
+        return kInterruptedText;
+    }
     return m_inner.Yield(value);
 }
 

@@ -1,6 +1,7 @@
-// One run's connection to the target: the XML platform, the optional trace file, the simulated target with
-// the observing host in front of it, and the plug-in with its device, made in this order and undone in the
-// reverse order (the device is released before the target goes away).
+// One run's connection to the target: the installation directory through which the plug-in reads the chosen
+// configuration tree, the XML platform, the optional trace file, the simulated target (its state file locked
+// for the run) with the observing host in front of it, and the plug-in with its device, made in this order
+// and undone in the reverse order (the device is released before the target goes away).
 #pragma once
 
 #include <memory>
@@ -15,21 +16,24 @@
 #include "Settings.h"
 #include "Target.h"
 #include "TraceFile.h"
+#include "TreeInstallation.h"
 #include "XmlPlatform.h"
 
 namespace tolflash {
 
 class Session {
   public:
-    // Opens the target named by the settings (chip, state, fresh, tree, trace); throws an input error for a
-    // missing configuration tree, an unknown chip or an unusable state or trace file.
+    // Opens the target named by the settings (chip, state, fresh, wait, tree, trace); throws an input error
+    // for a missing configuration tree, an unknown chip or an unusable state or trace file.
     Session(const SettingValues& settings, Console& console);
 
     Target& GetTarget() { return *m_pTarget; }
     ObservingHost& Host() { return *m_pHost; }
     const std::string& TreeDirectory() const { return m_sTreeDirectory; }
 
-    // The description the configuration tree gives of the target, read before any property is set.
+    // The description the configuration tree gives of the target, read before any property is set; the
+    // validation findings are shown as warnings. Throws an input error naming the tree when the plug-in
+    // could not read it.
     DeviceDescription Describe();
     void SetProperties(const PropertyMap& properties);
     // Loads the plug-in (the settings' plugin, else the default one of ToolLocations.h), creates the device
@@ -39,6 +43,7 @@ class Session {
   private:
     SettingValues m_settings;
     std::string m_sTreeDirectory;
+    TreeInstallation m_tree;
     XmlPlatform m_xmlPlatform;
     std::unique_ptr<TraceFile> m_pTrace;
     std::unique_ptr<Target> m_pTarget;

@@ -1,45 +1,102 @@
 #include "Settings.h"
 
 namespace tolflash {
+namespace {
+
+constexpr unsigned kEveryCommand = 0xFFu;
+constexpr unsigned kLoadCommands = kProgramCommand | kVerifyCommand;
+constexpr unsigned kProfilingCommands = kProfileCommand | kCompareCommand;
+constexpr unsigned kFlashCommands = kLoadCommands | kEraseCommand | kBlankCheckCommand | kProfilingCommands;
+
+}  // namespace
+
+const std::vector<CommandSpec>& CommandSpecs() {
+    static const std::vector<CommandSpec> commands = {
+        {"info", kInfoCommand,
+         "identify the device and show its flash banks, sectors, OTP and correction areas"},
+        {"program", kProgramCommand,
+         "erase as needed, program and verify an image (ELF, Intel HEX, S-record, raw binary)"},
+        {"verify", kVerifyCommand, "compare the flash with an image without changing it"},
+        {"erase", kEraseCommand, "erase the selected sectors (default: all) or the sectors the ranges touch"},
+        {"blank-check", kBlankCheckCommand,
+         "check that the flash (or the given sectors or ranges) is erased"},
+        {"profile", kProfileCommand,
+         "measure the flash cells of the selected sectors (default: all) and write a report"},
+        {"compare", kCompareCommand,
+         "profile twice and compare the two measurements against the configured limits"},
+        {"read", kReadCommand, "read target memory into a file"},
+    };
+    return commands;
+}
+
+unsigned CommandBitOf(const std::string& command) {
+    for (const CommandSpec& spec : CommandSpecs()) {
+        if (command == spec.pName) {
+            return spec.bit;
+        }
+    }
+    return 0;
+}
 
 const std::vector<SettingSpec>& SettingSpecs() {
     static const std::vector<SettingSpec> specs = {
-        {"chip", SettingKind::kValue, "NAME", "simulated chip name, or a chip file (.toml)", false},
-        {"state", SettingKind::kValue, "FILE", "state file that keeps the chip's flash between runs", false},
-        {"fresh", SettingKind::kFlag, "", "start from erased flash instead of the saved state", false},
-        {"trace", SettingKind::kValue, "FILE", "append the plug-in's trace lines to FILE", false},
-        {"plugin", SettingKind::kValue, "FILE", "plug-in library to load", false},
-        {"tree", SettingKind::kValue, "DIR", "configuration tree directory (.../tolvaric/flash/)", false},
-        {"quiet", SettingKind::kFlag, "", "print nothing but errors", false},
-        {"json", SettingKind::kFlag, "", "print one JSON result on standard output, nothing else", false},
+        {"chip", SettingKind::kValue, "NAME", "simulated chip name, or a chip file (.toml)", kEveryCommand},
+        {"state", SettingKind::kValue, "FILE", "state file that keeps the chip's flash between runs",
+         kEveryCommand},
+        {"fresh", SettingKind::kFlag, "", "start from erased flash instead of the saved state",
+         kEveryCommand},
+        {"wait", SettingKind::kFlag, "", "wait while another tolflash run uses the state file",
+         kEveryCommand},
+        {"trace", SettingKind::kValue, "FILE", "append the plug-in's trace lines to FILE", kEveryCommand},
+        {"plugin", SettingKind::kValue, "FILE", "plug-in library to load", kEveryCommand},
+        {"tree", SettingKind::kValue, "DIR", "configuration tree directory (the one holding configs/)",
+         kEveryCommand},
+        {"quiet", SettingKind::kFlag, "", "print nothing but errors", kEveryCommand},
+        {"json", SettingKind::kFlag, "", "print one JSON result on standard output, nothing else",
+         kEveryCommand},
         {"erase-selection", SettingKind::kValue, "necessary|selected",
-         "erase only the sectors a load touches, or the selected sectors", true},
+         "erase only the sectors the load touches, or the selected sectors", kProgramCommand},
         {"sectors", SettingKind::kList, "LIST",
-         "selected sectors: all, BANK:*, BANK:SECTOR or BANK:FIRST-LAST, separated by commas", true},
+         "selected sectors: all, BANK:*, BANK:SECTOR, BANK:FIRST-LAST or BANK:OTP (blank-check), separated "
+         "by commas",
+         kProgramCommand | kEraseCommand | kBlankCheckCommand | kProfilingCommands},
         {"verify-setting", SettingKind::kValue, "fast|full|none",
-         "verify by signature, against a copy in target RAM, or not at all", true},
-        {"blank-check", SettingKind::kFlag, "", "blank-check each range before programming it", true},
-        {"verify-only", SettingKind::kFlag, "", "program nothing, only verify (as the verify command)", true},
-        {"otp", SettingKind::kFlag, "", "program OTP areas (irreversible); off: OTP data is skipped", true},
-        {"auto-ecc", SettingKind::kFlag, "", "let the flash generate the correction bytes", true},
+         "verify by signature, against a copy in target RAM, or not at all (program only)", kLoadCommands},
+        {"blank-check", SettingKind::kFlag, "", "blank-check each piece before programming it",
+         kProgramCommand},
+        {"verify-only", SettingKind::kFlag, "", "program nothing, only verify (as the verify command)",
+         kProgramCommand},
+        {"otp", SettingKind::kFlag, "", "program OTP areas (irreversible); off: OTP data is skipped",
+         kProgramCommand},
+        {"auto-ecc", SettingKind::kFlag, "", "let the flash generate the correction bytes", kLoadCommands},
         {"range", SettingKind::kList, "LOW-HIGH",
-         "work only on these address ranges (hex, both ends inclusive; repeatable)", true},
-        {"crystal", SettingKind::kValue, "MHZ", "crystal frequency in MHz", true},
-        {"verbose", SettingKind::kFlag, "", "show the plug-in's detailed status messages", true},
+         "work only on these address ranges (hex, both ends inclusive; repeatable). Erasing in range mode "
+         "erases every sector whose first or last address lies in a range, whole",
+         kLoadCommands | kEraseCommand | kBlankCheckCommand},
+        {"crystal", SettingKind::kValue, "MHZ", "crystal frequency in MHz", kFlashCommands},
+        {"verbose", SettingKind::kFlag, "", "show the plug-in's detailed status messages", kFlashCommands},
         {"diagnostics", SettingKind::kFlag, "", "dump the diagnostic registers after a failed algorithm run",
-         true},
+         kFlashCommands},
         {"reset-on-connect", SettingKind::kFlag, "", "reset the target before reading its identification",
-         true},
-        {"timeout", SettingKind::kValue, "SECONDS", "host time-out value handed to profiling", true},
-        {"profile-pll1", SettingKind::kValue, "HEX", "PLL control word 1 for profiling", true},
-        {"profile-pll2", SettingKind::kValue, "HEX", "PLL control word 2 for profiling", true},
-        {"profile-hclk", SettingKind::kValue, "MHZ", "HCLK for profiling", true},
-        {"profile-rwait", SettingKind::kValue, "N", "read wait states for profiling", true},
-        {"profile-ewait", SettingKind::kValue, "N", "EEPROM wait states for profiling", true},
-        {"profile-report", SettingKind::kValue, "FILE", "profiling report file (none: no report)", true},
-        {"format", SettingKind::kValue, "elf|hex|srec|bin", "image format (default: told by content)", true},
-        {"base", SettingKind::kValue, "ADDRESS", "load address of a raw binary image", true},
-        {"block-size", SettingKind::kValue, "BYTES", "largest block handed to the plug-in per write", true},
+         kFlashCommands | kInfoCommand},
+        {"timeout", SettingKind::kValue, "SECONDS", "host time-out value handed to profiling",
+         kProfilingCommands},
+        {"profile-pll1", SettingKind::kValue, "HEX", "PLL control word 1 for profiling", kProfilingCommands},
+        {"profile-pll2", SettingKind::kValue, "HEX", "PLL control word 2 for profiling", kProfilingCommands},
+        {"profile-hclk", SettingKind::kValue, "MHZ", "HCLK for profiling", kProfilingCommands},
+        {"profile-rwait", SettingKind::kValue, "N", "read wait states for profiling", kProfilingCommands},
+        {"profile-ewait", SettingKind::kValue, "N", "EEPROM wait states for profiling", kProfilingCommands},
+        {"profile-report", SettingKind::kValue, "FILE", "profiling report file (none: no report)",
+         kProfilingCommands},
+        {"format", SettingKind::kValue, "elf|hex|srec|bin", "image format (default: told by content)",
+         kLoadCommands},
+        {"base", SettingKind::kValue, "ADDRESS", "load address of a raw binary image", kLoadCommands},
+        {"block-size", SettingKind::kValue, "BYTES", "largest block handed to the plug-in per write",
+         kLoadCommands},
+        {"allow-incomplete", SettingKind::kFlag, "",
+         "accept a HEX or S-record image without its end or count record (with a warning)", kLoadCommands},
+        {"force", SettingKind::kFlag, "", "load an ELF image whose byte order is not the chip's",
+         kLoadCommands},
     };
     return specs;
 }
@@ -69,6 +126,12 @@ void SettingValues::MergeFrom(const SettingValues& higher) {
     for (const auto& [name, value] : higher.properties) {
         properties[name] = value;
     }
+}
+
+SettingValues SettingLayers::Merged() const {
+    SettingValues merged = file;
+    merged.MergeFrom(commandLine);
+    return merged;
 }
 
 }  // namespace tolflash

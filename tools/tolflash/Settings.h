@@ -1,6 +1,7 @@
 // The named settings of tolflash: one table that the command line, the options file and the help share. A
 // setting's value is kept as text under its name ("1"/"0" for flags, items joined by ',' for lists), so that
-// the options file and the command line fill the same map and the command line wins.
+// the options file and the command line fill the same kind of map. The two sources stay apart (layers), so
+// that the command line beats the options file setting by setting, host properties included.
 #pragma once
 
 #include <map>
@@ -9,6 +10,28 @@
 
 namespace tolflash {
 
+// The commands, as bits of the set of commands that offer an option.
+enum CommandBit : unsigned {
+    kInfoCommand = 1u << 0,
+    kProgramCommand = 1u << 1,
+    kVerifyCommand = 1u << 2,
+    kEraseCommand = 1u << 3,
+    kBlankCheckCommand = 1u << 4,
+    kProfileCommand = 1u << 5,
+    kCompareCommand = 1u << 6,
+    kReadCommand = 1u << 7,
+};
+
+struct CommandSpec {
+    const char* pName;
+    CommandBit bit;
+    const char* pHelp;
+};
+
+const std::vector<CommandSpec>& CommandSpecs();
+// The bit of a command name; 0 for an unknown one.
+unsigned CommandBitOf(const std::string& command);
+
 enum class SettingKind { kFlag, kValue, kList };
 
 struct SettingSpec {
@@ -16,7 +39,7 @@ struct SettingSpec {
     SettingKind kind;
     const char* pValueName;  // shown in the help for values
     const char* pHelp;
-    bool bFlashOperation;  // offered only by the commands that run flash operations
+    unsigned uiCommands;  // the commands whose command line offers it (CommandBit set)
 };
 
 const std::vector<SettingSpec>& SettingSpecs();
@@ -31,6 +54,16 @@ struct SettingValues {
     std::string ValueOr(const std::string& name, const std::string& absent) const;
     // Takes every value and property of `higher`, replacing its own.
     void MergeFrom(const SettingValues& higher);
+};
+
+// A run's settings by source, lowest first: the options file beneath the command line.
+struct SettingLayers {
+    SettingValues file;
+    std::string sFileName;  // the options file read, empty when none; names it in messages
+    SettingValues commandLine;
+
+    // The command line's values over the file's, for the settings that are not host properties.
+    SettingValues Merged() const;
 };
 
 }  // namespace tolflash

@@ -1,7 +1,8 @@
 // The simulated chip as tolflash's target: a SimulatedDevice behind a SimHost, its flash kept in a state file
-// between runs.
+// between runs, the state file locked for the whole run.
 #include <boost/filesystem.hpp>
 
+#include "StateLock.h"
 #include "Target.h"
 #include "ToolError.h"
 #include "ToolLocations.h"
@@ -50,19 +51,24 @@ sim::ChipDescription LoadChip(const std::string& requested) {
     }
 }
 
+std::string StateFileOf(const SimulatedTargetRequest& request, const sim::ChipDescription& chip) {
+    return request.sStateFile.empty() ? DefaultStateFile(chip.sName) : request.sStateFile;
+}
+
 class SimulatedTarget : public Target {
   public:
-    SimulatedTarget(sim::ChipDescription chip, const SimulatedTargetRequest& request)
-        : m_device(std::move(chip)),
-          m_host(m_device, request.sTreeDirectory),
-          m_sStateFile(request.sStateFile.empty() ? DefaultStateFile(m_device.Chip().sName)
-                                                  : request.sStateFile) {
+    SimulatedTarget(sim::ChipDescription chip, const SimulatedTargetRequest& request,
+                    const std::function<void(const std::string&)>& onWait)
+        : m_sStateFile(StateFileOf(request, chip)),
+          m_lock(m_sStateFile, request.bWaitForState, [&] { onWait(m_sStateFile); }),
+          m_pDevice(MakeDevice(std::move(chip))),
+          m_host(*m_pDevice, request.sInstallDirectory) {
         if (request.bFresh || !boost::filesystem::exists(m_sStateFile)) {
-            m_device.EraseAllFlash();
+            m_pDevice->EraseAllFlash();
             return;
         }
         try {
-            m_device.LoadState(m_sStateFile);
+            m_pDevice->LoadState(m_sStateFile);
         } catch (const std::runtime_error& error) {
             throw InputError(m_sStateFile + ": cannot use the state file (" + error.what() +
                              "); --fresh starts with erased flash");
@@ -73,33 +79,42 @@ class SimulatedTarget : public Target {
     void SetProperty(const std::string& name, const std::string& value) override {
         m_host.SetOption(name, value);
     }
-    std::string Name() const override { return m_device.Chip().sName; }
+    std::string Name() const override { return m_pDevice->Chip().sName; }
     std::string CpuIsaName() const override {
-        return m_device.Chip().core == sim::CoreType::kCortexM3 ? "XM3ISA" : "XR4ISA";
+        return m_pDevice->Chip().core == sim::CoreType::kCortexM3 ? "XM3ISA" : "XR4ISA";
     }
+    bool BigEndian() const override { return m_pDevice->BigEndian(); }
 
     void KeepFlashContents() override {
         try {
-            const boost::filesystem::path directory = boost::filesystem::path(m_sStateFile).parent_path();
-            if (!directory.empty()) {
-                boost::filesystem::create_directories(directory);
-            }
-            m_device.SaveState(m_sStateFile);
+            m_pDevice->SaveState(m_sStateFile);
         } catch (const std::exception& error) {
             throw InputError(m_sStateFile + ": cannot save the state file (" + error.what() + ")");
         }
     }
 
   private:
-    sim::SimulatedDevice m_device;
-    sim::SimHost m_host;
+    // A chip file that passed its checks but that the simulator cannot build is unusable input too.
+    static std::unique_ptr<sim::SimulatedDevice> MakeDevice(sim::ChipDescription chip) {
+        const std::string name = chip.sName;
+        try {
+            return std::make_unique<sim::SimulatedDevice>(std::move(chip));
+        } catch (const std::runtime_error& error) {
+            throw InputError("chip " + name + ": cannot be simulated (" + error.what() + ")");
+        }
+    }
+
     std::string m_sStateFile;
+    StateLock m_lock;
+    std::unique_ptr<sim::SimulatedDevice> m_pDevice;
+    sim::SimHost m_host;
 };
 
 }  // namespace
 
-std::unique_ptr<Target> OpenSimulatedTarget(const SimulatedTargetRequest& request) {
-    return std::make_unique<SimulatedTarget>(LoadChip(request.sChip), request);
+std::unique_ptr<Target> OpenSimulatedTarget(const SimulatedTargetRequest& request,
+                                            const std::function<void(const std::string&)>& onWait) {
+    return std::make_unique<SimulatedTarget>(LoadChip(request.sChip), request, onWait);
 }
 
 }  // namespace tolflash

@@ -3,6 +3,7 @@
 // probe would be another implementation of this interface.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,19 +20,24 @@ class Target {
     // The target name handed to the plug-in's factory (never empty) and the CPU's instruction set name.
     virtual std::string Name() const = 0;
     virtual std::string CpuIsaName() const = 0;
+    // The target's data byte order.
+    virtual bool BigEndian() const = 0;
     // Keeps the flash contents for a later run, as a board keeps them.
     virtual void KeepFlashContents() = 0;
 };
 
 struct SimulatedTargetRequest {
-    std::string sChip;           // a shipped chip's name, or the path of a chip file (.toml)
-    std::string sStateFile;      // empty: the chip's file in the user's state directory
-    bool bFresh = false;         // start with erased flash instead of the state file's contents
-    std::string sTreeDirectory;  // reported from GetInstallDirectory; ends in a separator
+    std::string sChip;              // a shipped chip's name, or the path of a chip file (.toml)
+    std::string sStateFile;         // empty: the chip's file in the user's state directory
+    bool bFresh = false;            // start with erased flash instead of the state file's contents
+    bool bWaitForState = false;     // wait while another run holds the state file, instead of failing
+    std::string sInstallDirectory;  // reported from GetInstallDirectory; ends in a separator
 };
 
-// Throws an input error for an unknown chip, an unreadable chip file or a state file that cannot be used.
-std::unique_ptr<Target> OpenSimulatedTarget(const SimulatedTargetRequest& request);
+// Throws an input error for an unknown chip, an unreadable chip file or a state file that cannot be used or
+// that another run holds; `onWait` is told the state file before a wait for it.
+std::unique_ptr<Target> OpenSimulatedTarget(const SimulatedTargetRequest& request,
+                                            const std::function<void(const std::string&)>& onWait);
 
 // The default state file of a chip: <user state directory>/tolflash/<chip>.state.
 std::string DefaultStateFile(const std::string& chipName);

@@ -13,6 +13,7 @@ enum class ExitCode : int {
     kUsageError = 2,          // the command line or the options file is wrong
     kInputError = 3,          // an image, plug-in, configuration tree, chip or state file that cannot be used
     kVerificationFailed = 4,  // flash contents differ from the image, are not blank, or profiles differ
+    kInterrupted = 130,       // the user interrupted the run (SIGINT or SIGTERM), as a shell reports it
 };
 
 class ToolError : public std::runtime_error {

@@ -1,0 +1,43 @@
+// tolflash driven as a user drives it: the built binary, the built plug-in and the simulated chips. Each test
+// works in a fresh directory with its own state file, so no test sees another's flash.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "TempDirectory.h"
+#include "ToolRunner.h"
+
+namespace cli_test {
+
+const std::string kExamples = TOLVARIC_EXAMPLE_IMAGES;
+
+inline bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class ToolFixture : public ::testing::Test {
+  protected:
+    // Runs tolflash in the test's directory with its state file.
+    ToolRun Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--state", State()});
+        return RunTolflash(arguments, m_directory.Path());
+    }
+    std::string State() const { return m_directory.Path() + "chip.state"; }
+    std::string Path(const std::string& name) const { return m_directory.Path() + name; }
+    // `length` bytes of the chip's memory from `address`, read by a run of its own.
+    std::string ReadBack(uint32_t address, uint32_t length, const std::string& chip = "tv5701-r4be") {
+        const ToolRun read =
+            Run({"read", "--chip", chip, std::to_string(address), std::to_string(length), Path("back.bin")});
+        EXPECT_EQ(read.exitCode, 0) << read.sErr;
+        return ReadWholeFile(Path("back.bin"));
+    }
+
+    test_support::TempDirectory m_directory;
+};
+
+}  // namespace cli_test

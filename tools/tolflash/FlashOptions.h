@@ -1,0 +1,43 @@
+// Every host property (flash option) the plug-in reads, with the form of value it accepts and the value
+// tolflash gives it when nothing else does. Values that the plug-in would read otherwise than the user meant
+// (a "true" that reads as off, a misspelt verify setting that means no verification, a number with trailing
+// letters) are refused before anything reaches the target.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tolflash {
+
+enum class OptionForm {
+    kFlag,            // "1" or "0"
+    kEraseSelection,  // kNecessarySectorsOnly or kSelectedSectors
+    kVerifySetting,   // "Verify", "Fast Verify" or "None"
+    kFrequency,       // a decimal number (MHz)
+    kRangeText,       // LOW-HIGH pairs of hex addresses, separated by commas
+    kTimeout,         // a decimal integer that profiling can still multiply by 30
+    kHex32,           // hexadecimal, 32 bits, with or without 0x
+    kDecimal16,
+    kDecimal8,
+    kText,  // any text (a file path)
+};
+
+struct FlashOption {
+    const char* pName;
+    OptionForm form;
+    const char* pDefault;
+};
+
+// The value of FlashEraseSelection that selects the sectors ticked one by one.
+constexpr const char* kSelectedSectors = "Selected Sectors";
+// The value of FlashVerifySetting that means no verification.
+constexpr const char* kNoVerification = "None";
+
+const std::vector<FlashOption>& FlashOptions();
+const FlashOption* FindFlashOption(const std::string& name);
+
+// Throws a usage error "<source>: ..." unless `value` has the form.
+void CheckOptionValue(const std::string& source, const std::string& name, OptionForm form,
+                      const std::string& value);
+
+}  // namespace tolflash

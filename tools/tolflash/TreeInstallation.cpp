@@ -1,0 +1,65 @@
+#include "TreeInstallation.h"
+
+#include <boost/filesystem.hpp>
+
+#include "ToolError.h"
+#include "boundary/Platform.h"
+
+namespace tolflash {
+namespace {
+
+namespace fs = boost::filesystem;
+
+std::string TreeSeenFrom(const std::string& installDirectory) {
+    return installDirectory + DirectoryPiece("..") + DirectoryPiece("..") + DirectoryPiece("tolvaric") +
+           DirectoryPiece("flash");
+}
+
+bool ReadsBackAsItself(const std::string& treeDirectory) {
+    boost::system::error_code error;
+    return fs::equivalent(TreeSeenFrom(treeDirectory), treeDirectory, error) && !error;
+}
+
+}  // namespace
+
+TreeInstallation::TreeInstallation(const std::string& treeDirectory) {
+    if (ReadsBackAsItself(treeDirectory)) {
+        m_sInstallDirectory = treeDirectory;
+        return;
+    }
+    boost::system::error_code error;
+    const fs::path temporary =
+        fs::temp_directory_path(error) / fs::unique_path("tolflash-tree-%%%%-%%%%-%%%%");
+    const fs::path link = temporary / "tolvaric" / "flash";
+    const fs::path install = temporary / "host" / "bin";
+    if (!error) {
+        fs::create_directories(link.parent_path(), error);
+    }
+    if (!error) {
+        fs::create_directories(install, error);
+    }
+    if (!error) {
+        fs::create_directory_symlink(fs::absolute(treeDirectory), link, error);
+    }
+    if (error) {
+        const std::string reason = error.message();
+        fs::remove_all(temporary, error);
+        throw InputError("cannot make the link by which the plug-in reads the configuration tree " +
+                         treeDirectory + " (" + reason + ")");
+    }
+    m_sTemporary = temporary.string();
+    m_sInstallDirectory = DirectoryPiece(install.string());
+}
+
+std::string TreeInstallation::TreeAsThePlugInSeesIt() const {
+    return TreeSeenFrom(m_sInstallDirectory);
+}
+
+TreeInstallation::~TreeInstallation() {
+    if (!m_sTemporary.empty()) {
+        boost::system::error_code error;
+        fs::remove_all(m_sTemporary, error);
+    }
+}
+
+}  // namespace tolflash
