@@ -51,9 +51,7 @@ TEST(ElfImageTest, AFileForAnotherMachineOrOfAnotherClassIsRefusedByWhatItHolds)
          {true, false, 62},
          "a 64-bit ELF file for x86-64 (machine 62), not a 32-bit ARM image"},
         {"x86.elf", {false, false, 3}, "a 32-bit ELF file for x86 (machine 3), not a 32-bit ARM image"},
-        {"arm64bit.elf",
-         {true, true, 40},
-         "a 64-bit ELF file for ARM (machine 40), not a 32-bit ARM image"},
+        {"arm64bit.elf", {true, true, 40}, "a 64-bit ELF file for ARM (machine 40), not a 32-bit ARM image"},
         {"odd.elf", {false, true, 4711}, "a 32-bit ELF file for machine 4711, not a 32-bit ARM image"},
     };
     for (const Case& c : cases) {

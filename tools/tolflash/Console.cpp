@@ -53,7 +53,8 @@ void Console::ShowPathAs(const std::string& path, const std::string& shownAs) {
 
 std::string Console::Presented(std::string text) const {
     for (const auto& [path, shownAs] : m_vPathsShownAs) {
-        for (size_t at = text.find(path); at != std::string::npos; at = text.find(path, at + shownAs.size())) {
+        for (size_t at = text.find(path); at != std::string::npos;
+             at = text.find(path, at + shownAs.size())) {
             text.replace(at, path.size(), shownAs);
         }
     }
