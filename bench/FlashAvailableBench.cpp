@@ -18,7 +18,7 @@
 #include "ScriptedHost.h"
 #include "TempDirectory.h"
 #include "boundary/FlashTolvaric.h"
-#include "boundary/Platform.h"
+#include "common/Platform.h"
 
 extern char** environ;
 

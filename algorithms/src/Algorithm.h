@@ -8,11 +8,7 @@
 #include <stdint.h>
 
 #include "sim/FlashControllerRegisters.h"
-
-/* Status word values: the plug-in writes 2 before a run and accepts only 1. A failure leaves the failure flag
- * with the controller's error bits, so that the plug-in's memory dump shows the cause. */
-#define ALGORITHM_STATUS_DONE 1u
-#define ALGORITHM_STATUS_FAILED 0x80000000u
+#include "tolvaric/AlgorithmStatus.h"
 
 void AlgorithmMain(void);
 

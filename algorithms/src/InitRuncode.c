@@ -5,5 +5,5 @@
 volatile uint32_t _pstatus;
 
 void AlgorithmMain(void) {
-    _pstatus = ALGORITHM_STATUS_DONE;
+    _pstatus = TOLVARIC_STATUS_DONE;
 }

@@ -24,5 +24,5 @@ void ProgramChunk(uint32_t control) {
     for (uint32_t address = _pbuff[kAddress]; address != end && errors == 0u; address += 4u) {
         errors = FlashCommand(controller, TVFMC_CMD_PROGRAM, address, *source++);
     }
-    _pbuff[kStatus] = errors == 0u ? ALGORITHM_STATUS_DONE : ALGORITHM_STATUS_FAILED | errors;
+    _pbuff[kStatus] = errors == 0u ? TOLVARIC_STATUS_DONE : TOLVARIC_STATUS_FAILED | errors;
 }

@@ -48,5 +48,5 @@ static int BlankRange(uint32_t address, uint32_t length) {
 
 void AlgorithmMain(void) {
     const int blank = BlankRange(_pstatus[kStart], _pstatus[kLength]);
-    _pstatus[kStatus] = blank ? ALGORITHM_STATUS_DONE : ALGORITHM_STATUS_FAILED;
+    _pstatus[kStatus] = blank ? TOLVARIC_STATUS_DONE : TOLVARIC_STATUS_FAILED;
 }

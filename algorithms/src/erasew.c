@@ -10,5 +10,5 @@ void AlgorithmMain(void) {
     const uint32_t controller = _pstatus[kController];
     FlashPrepare(controller, 0u, _pstatus[kClock]);
     const uint32_t errors = FlashCommand(controller, TVFMC_CMD_ERASE_SECTOR, _pstatus[kStart], 0u);
-    _pstatus[kStatus] = errors == 0u ? ALGORITHM_STATUS_DONE : ALGORITHM_STATUS_FAILED | errors;
+    _pstatus[kStatus] = errors == 0u ? TOLVARIC_STATUS_DONE : TOLVARIC_STATUS_FAILED | errors;
 }

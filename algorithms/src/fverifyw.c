@@ -23,5 +23,5 @@ static uint32_t Signature(uint32_t address, uint32_t words) {
 
 void AlgorithmMain(void) {
     const uint32_t signature = Signature(_pstart, _plength >> 2);
-    _pstatus = signature == _psa ? ALGORITHM_STATUS_DONE : ALGORITHM_STATUS_FAILED;
+    _pstatus = signature == _psa ? TOLVARIC_STATUS_DONE : TOLVARIC_STATUS_FAILED;
 }

@@ -40,5 +40,5 @@ void AlgorithmMain(void) {
     } else {
         same = SameBytes(flash, buffer, length);
     }
-    _pstatus = same ? ALGORITHM_STATUS_DONE : ALGORITHM_STATUS_FAILED;
+    _pstatus = same ? TOLVARIC_STATUS_DONE : TOLVARIC_STATUS_FAILED;
 }

@@ -9,12 +9,12 @@ volatile uint32_t _pstatus[kWords];
 void AlgorithmMain(void) {
     const uint32_t count = _pstatus[kCount];
     if (count > kWritesMax) {
-        _pstatus[kStatus] = ALGORITHM_STATUS_FAILED;
+        _pstatus[kStatus] = TOLVARIC_STATUS_FAILED;
         return;
     }
     for (uint32_t i = 0u; i < count; ++i) {
         const volatile uint32_t* write = &_pstatus[kFirstWrite + 3u * i];
         *(volatile uint32_t*)(uintptr_t)write[0] = write[1] & write[2];
     }
-    _pstatus[kStatus] = ALGORITHM_STATUS_DONE;
+    _pstatus[kStatus] = TOLVARIC_STATUS_DONE;
 }

@@ -8,7 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 
 namespace sim {
 namespace {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 
 namespace sim {
 namespace {

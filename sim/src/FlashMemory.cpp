@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 
 namespace sim {
 

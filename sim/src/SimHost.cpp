@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 #include "sim/ElfProgram.h"
 
 namespace sim {

@@ -16,14 +16,14 @@
 #include "flash/RunContext.h"
 #include "profiling/ProfileRecord.h"
 #include "profiling/SectorSelection.h"
+#include "tolvaric/HostRegisterIds.h"
 #include "tolvaric/IFlashHost.h"
 
 class XMLConfigReader;
 
 // Host register ids and target addresses the library relies on.
-constexpr uint64_t kProgramCounterId = 527;
-constexpr uint64_t kEndiannessRegisterId = 528;
-constexpr uint64_t kDapRegisterId = 0x61003009;
+using tolvaric::kDapRegisterId;
+using tolvaric::kProgramCounterId;
 constexpr uint32_t kMemoryMapWordAddress = 0xFFFFFFC4;
 constexpr uint32_t kDeviceIdAddress = 0xFFFFFFF0;
 constexpr uint32_t kYieldValue = 50;

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "TextFormat.h"
+#include "common/TextFormat.h"
 
 // Raises a host's error text (non-null) as std::runtime_error carrying the text unchanged.
 inline void ThrowIfHostError(const char* text) {

@@ -3,7 +3,7 @@
 #include <boost/filesystem.hpp>
 
 #include "boundary/FlashTolvaric.h"
-#include "boundary/Platform.h"
+#include "common/Platform.h"
 #include "boundary/Trace.h"
 #include "config/PartIdentification.h"
 #include "config/XMLConfigReader.h"

@@ -1,5 +1,5 @@
 #include "boundary/FlashTolvaric.h"
-#include "boundary/Platform.h"
+#include "common/Platform.h"
 #include "boundary/Trace.h"
 #include "config/XMLConfigReader.h"
 

@@ -19,8 +19,6 @@ constexpr CoreTypeRow kCoreTypes[] = {
     {"XDSPISA", true, false, "Qa3v"},
 };
 
-constexpr uint32_t kBigEndianBit = 1u << 9;
-
 // Every identification test of the part holds on the target; the first failing test ends the reading.
 bool PartMatches(FlashTolvaric& device, const PartInfo& part) {
     for (const RegisterIdEntry& test : part.vRegisterIds) {
@@ -48,7 +46,8 @@ uint32_t DeviceIdentifierFromWord(uint32_t raw) {
 void IdentifyCoreType(FlashTolvaric& device) {
     device.m_bBigEndian = true;
     if (device.m_sCpuIsaName == "XR4ISA") {
-        device.m_bBigEndian = (device.ReadTargetRegister(kEndiannessRegisterId) & kBigEndianBit) != 0;
+        device.m_bBigEndian =
+            (device.ReadTargetRegister(tolvaric::kStatusRegisterId) & tolvaric::kBigEndianStatusBit) != 0;
     }
     device.m_sCoreType = device.CoreTypeLookup(device.m_sCpuIsaName, device.m_bBigEndian);
 }

@@ -1,15 +1,15 @@
 // Blank check with "blankw.alg": one address range inside one bank per run; whole banks, or the user's ranges
 // cut at bank boundaries.
 #include "boundary/FlashTolvaric.h"
-#include "boundary/TextFormat.h"
 #include "boundary/Trace.h"
+#include "common/TextFormat.h"
 #include "config/DecimalNumber.h"
 #include "flash/RangeText.h"
+#include "tolvaric/AlgorithmStatus.h"
 #include "tolvaric/FlashFailureTexts.h"
 
 namespace {
 
-constexpr uint32_t kStatusSucceeded = 1;
 constexpr uint32_t kResultBlockLength = 12;  // address, actual and expected value
 
 // One run for the inclusive piece [first, last] of `range` that lies in `bank`. Each piece must be an
@@ -55,7 +55,7 @@ void FlashTolvaric::BlankCheckByMemoryRange(uint32_t start, uint32_t length, uin
     RunContext context;
     const AlgorithmRun run{
         "blankw.alg", false, true, {start, length, controlRegister, bankNumber, m_uiPllFrequency >> 1}, ""};
-    if (ReadStatusWord(RunSequence(context, run), 0) != kStatusSucceeded) {
+    if (ReadStatusWord(RunSequence(context, run), 0) != TOLVARIC_STATUS_DONE) {
         const uint32_t result = GetSymbolArea("_presult", "The result block", kResultBlockLength);
         uint32_t address = 0;
         uint32_t actual = 0;

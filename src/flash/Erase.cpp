@@ -7,10 +7,10 @@
 #include "boundary/Trace.h"
 #include "config/DecimalNumber.h"
 #include "flash/RangeText.h"
+#include "tolvaric/AlgorithmStatus.h"
 
 namespace {
 
-constexpr uint32_t kStatusSucceeded = 1;
 constexpr uint32_t kEraseFlags = 0x80;
 
 bool IsErasable(const FlashSector& sector) {
@@ -55,7 +55,7 @@ bool EraseSector(FlashTolvaric& device, RunContext& context, const FlashBank& ba
                                          kEraseFlags};
     const AlgorithmRun run{"erasew.alg", true, true, words,
                            "Erasing Flash Bank " + sector.sBank + ", Sector " + sector.sNumber};
-    return device.ReadStatusWord(device.RunSequence(context, run), 0) == kStatusSucceeded;
+    return device.ReadStatusWord(device.RunSequence(context, run), 0) == TOLVARIC_STATUS_DONE;
 }
 
 struct SelectedSector {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "boundary/FlashTolvaric.h"
-#include "boundary/TextFormat.h"
 #include "boundary/Trace.h"
+#include "common/TextFormat.h"
 #include "flash/SRecord.h"
 
 namespace {

@@ -11,15 +11,14 @@
 #include <vector>
 
 #include "boundary/FlashTolvaric.h"
-#include "boundary/TextFormat.h"
 #include "boundary/Trace.h"
+#include "common/TextFormat.h"
 #include "config/AddressArea.h"
 #include "config/DecimalNumber.h"
+#include "tolvaric/AlgorithmStatus.h"
 
 namespace {
 
-constexpr uint32_t kStatusBusy = 2;
-constexpr uint32_t kStatusDone = 1;
 constexpr uint32_t kWordSize = 4;
 constexpr uint32_t kParameterBlockLength = 7 * kWordSize;
 // Chunks up to this length are verified byte-wise even under "Fast Verify".
@@ -227,15 +226,15 @@ unsigned char ProgramCall::ReadFlashByte(uint32_t address) {
 void ProgramCall::ProgramChunk(const Chunk& chunk, const char* failureText) {
     // Parameter block words by index, in the order the algorithm expects them to be written.
     const std::pair<uint32_t, uint32_t> words[] = {
-        {1, kStatusBusy},       {2, chunk.uiAddress},     {3, chunk.Length()}, {6, m_uiClock},
-        {0, m_uiBufferAddress}, {4, m_uiControlRegister}, {5, m_uiBankNumber},
+        {1, TOLVARIC_STATUS_BUSY}, {2, chunk.uiAddress},     {3, chunk.Length()}, {6, m_uiClock},
+        {0, m_uiBufferAddress},    {4, m_uiControlRegister}, {5, m_uiBankNumber},
     };
     for (const auto& [index, value] : words) {
         m_device.WriteTargetWord(m_uiParameterBlock + kWordSize * index, value, m_usPage);
     }
     WriteChunkToBuffer(chunk);
     m_device.RunToExitBreakpoint();
-    if (m_device.ReadStatusWord(m_device.GetSymbolAddress("_pstatus"), m_usPage) != kStatusDone) {
+    if (m_device.ReadStatusWord(m_device.GetSymbolAddress("_pstatus"), m_usPage) != TOLVARIC_STATUS_DONE) {
         throw std::runtime_error(failureText);
     }
 }

@@ -1,6 +1,7 @@
 // The one way every flash algorithm is run: load (or restart), version check, parameters, verbose text, exit
 // breakpoint, run with diagnostics on failure, breakpoint removal. Judging the status is left to the caller.
 #include "boundary/FlashTolvaric.h"
+#include "tolvaric/AlgorithmStatus.h"
 
 bool FlashTolvaric::IsVerboseMode() {
     return GetBoolProperty("FlashVerboseMode");
@@ -8,7 +9,6 @@ bool FlashTolvaric::IsVerboseMode() {
 
 namespace {
 
-constexpr uint32_t kStatusBusy = 2;
 constexpr uint16_t kAlgorithmDataPage = 0;
 
 // Loads the algorithm, or restarts the copy this call already loaded by writing its entry PC back.
@@ -34,7 +34,7 @@ uint32_t FlashTolvaric::RunSequence(RunContext& context, const AlgorithmRun& run
     if (run.bParameterBlock) {
         const uint64_t blockLength = 4 * (uint64_t{1} + run.vWords.size());
         context.uiStatusAddress = GetSymbolArea("_pstatus", "The parameter block", blockLength);
-        WriteTargetWord(context.uiStatusAddress, kStatusBusy, kAlgorithmDataPage);
+        WriteTargetWord(context.uiStatusAddress, TOLVARIC_STATUS_BUSY, kAlgorithmDataPage);
         for (size_t i = 0; i < run.vWords.size(); ++i) {
             WriteTargetWord(context.uiStatusAddress + 4 * static_cast<uint32_t>(i + 1), run.vWords[i],
                             kAlgorithmDataPage);

@@ -1,5 +1,5 @@
 #include "boundary/FlashTolvaric.h"
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 
 namespace {
 

@@ -5,14 +5,12 @@
 #include <utility>
 
 #include "boundary/FlashTolvaric.h"
-#include "boundary/TextFormat.h"
 #include "boundary/Trace.h"
+#include "common/TextFormat.h"
+#include "tolvaric/AlgorithmStatus.h"
 #include "tolvaric/FlashFailureTexts.h"
 
 namespace {
-
-constexpr uint32_t kStatusBusy = 2;
-constexpr uint32_t kStatusDone = 1;
 
 struct VerifyAlgorithm {
     const char* pszFile;
@@ -56,7 +54,7 @@ void RunVerification(FlashTolvaric& device, const VerifyAlgorithm& algorithm, co
     device.LoadAlgorithm(algorithm.pszFile);
     device.CheckApiVersion();
     const uint32_t statusAddress = device.GetSymbolAddress("_pstatus");
-    device.WriteTargetWord(statusAddress, kStatusBusy, request.usPage);
+    device.WriteTargetWord(statusAddress, TOLVARIC_STATUS_BUSY, request.usPage);
     const std::pair<const char*, uint32_t> parameters[] = {
         {algorithm.pszExpectedSymbol, request.uiExpected},
         {"_pcntl", request.uiControlRegister},
@@ -72,7 +70,7 @@ void RunVerification(FlashTolvaric& device, const VerifyAlgorithm& algorithm, co
         device.ShowMessage(FormatText(algorithm.pszVerboseFormat, request.uiStart, request.uiLength));
     }
     device.RunToExitBreakpoint();
-    if (device.ReadStatusWord(statusAddress, request.usPage) != kStatusDone) {
+    if (device.ReadStatusWord(statusAddress, request.usPage) != TOLVARIC_STATUS_DONE) {
         throw std::runtime_error(tolvaric::kVerificationFailedText);
     }
     TOLVARIC_TRACE(kTraceExit, "%s", algorithm.pszExitTrace);

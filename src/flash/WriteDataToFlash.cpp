@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "boundary/FlashTolvaric.h"
-#include "boundary/TextFormat.h"
 #include "boundary/Trace.h"
+#include "common/TextFormat.h"
 #include "config/AddressArea.h"
 #include "flash/RangeText.h"
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "boundary/FlashTolvaric.h"
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 #include "boundary/Trace.h"
 #include "tolvaric/FlashFailureTexts.h"
 

@@ -11,7 +11,7 @@
 #include <boost/tokenizer.hpp>
 
 #include "boundary/FlashTolvaric.h"
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "TempDirectory.h"
-#include "boundary/Platform.h"
+#include "common/Platform.h"
 #include "config/XMLConfigReader.h"
 
 namespace config_test {

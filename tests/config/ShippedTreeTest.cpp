@@ -5,7 +5,7 @@
 
 #include "CapturingLogger.h"
 #include "DeviceFixture.h"
-#include "boundary/Platform.h"
+#include "common/Platform.h"
 #include "config/XMLConfigReader.h"
 
 using test_support::CapturingLogger;

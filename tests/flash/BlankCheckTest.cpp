@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeAlgorithms.h"
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 
 using test_support::FailureText;
 using test_support::FakeFlashFixture;

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 #include "sim/SimulatedDevice.h"
 
 namespace {

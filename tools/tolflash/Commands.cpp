@@ -13,7 +13,7 @@
 #include "Session.h"
 #include "TargetReading.h"
 #include "ToolError.h"
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 #include "config/DecimalNumber.h"
 #include "hostkit/ReplacingFile.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Interruption.h"
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 
 namespace tolflash {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "TargetReading.h"
 #include "ToolError.h"
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 #include "tolvaric/FlashFailureTexts.h"
 
 namespace tolflash {

@@ -7,7 +7,7 @@
 #include "RangeList.h"
 #include "ToolError.h"
 #include "boundary/FlashTolvaric.h"
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 #include "config/DecimalNumber.h"
 
 namespace tolflash {

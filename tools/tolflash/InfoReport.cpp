@@ -1,6 +1,6 @@
 #include "InfoReport.h"
 
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 
 namespace tolflash {
 namespace {

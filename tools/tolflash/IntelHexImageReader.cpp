@@ -3,7 +3,7 @@
 // not use). A data record's bytes follow each other from its address on, also across a 64 KiB boundary.
 #include "ImageReaders.h"
 #include "RecordLines.h"
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 
 namespace tolflash {
 namespace {

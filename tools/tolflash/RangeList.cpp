@@ -4,7 +4,7 @@
 
 #include "NumberText.h"
 #include "ToolError.h"
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 #include "flash/RangeText.h"
 
 namespace tolflash {

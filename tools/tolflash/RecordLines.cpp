@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 
 namespace tolflash {
 namespace {

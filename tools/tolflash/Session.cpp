@@ -4,7 +4,7 @@
 
 #include "ToolError.h"
 #include "ToolLocations.h"
-#include "boundary/Platform.h"
+#include "common/Platform.h"
 
 namespace tolflash {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "ImageReaders.h"
 #include "RecordLines.h"
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 
 namespace tolflash {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Target.h"
-#include "boundary/Platform.h"
+#include "common/Platform.h"
 
 namespace tolflash {
 namespace {

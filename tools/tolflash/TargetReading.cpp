@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ToolError.h"
-#include "boundary/TextFormat.h"
+#include "common/TextFormat.h"
 
 namespace tolflash {
 

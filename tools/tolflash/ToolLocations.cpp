@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "boundary/Platform.h"
+#include "common/Platform.h"
 #include "sim/ChipDescription.h"
 #include "sim/SimHost.h"
 

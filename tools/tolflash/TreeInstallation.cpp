@@ -3,7 +3,7 @@
 #include <boost/filesystem.hpp>
 
 #include "ToolError.h"
-#include "boundary/Platform.h"
+#include "common/Platform.h"
 
 namespace tolflash {
 namespace {
