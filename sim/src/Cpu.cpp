@@ -58,6 +58,25 @@ void WriteDevice(uc_engine*, uint64_t offset, unsigned size, uint64_t value, voi
     }
 }
 
+Cpu::Stop::Kind FaultKind(uc_err error) {
+    switch (error) {
+        case UC_ERR_READ_UNMAPPED:
+        case UC_ERR_WRITE_UNMAPPED:
+        case UC_ERR_FETCH_UNMAPPED:
+        case UC_ERR_READ_PROT:
+        case UC_ERR_WRITE_PROT:
+        case UC_ERR_FETCH_PROT:
+        case UC_ERR_READ_UNALIGNED:
+        case UC_ERR_WRITE_UNALIGNED:
+        case UC_ERR_FETCH_UNALIGNED:
+            return Cpu::Stop::Kind::kMemoryFault;
+        case UC_ERR_INSN_INVALID:
+            return Cpu::Stop::Kind::kInstructionFault;
+        default:
+            return Cpu::Stop::Kind::kOtherFault;
+    }
+}
+
 uint32_t Permissions(uint32_t access) {
     return ((access & kAccessRead) != 0 ? UC_PROT_READ : 0) |
            ((access & kAccessWrite) != 0 ? UC_PROT_WRITE : 0) |
@@ -225,7 +244,7 @@ void Cpu::CountTranslation(uc_struct*, uc_tb* block, uc_tb*, void* self) {
     static_cast<Cpu*>(self)->m_ullTranslated += block->icount;
 }
 
-std::string Cpu::Run(const std::set<uint32_t>& breakpoints, uint64_t budget) {
+Cpu::Stop Cpu::RunUntilStop(const std::set<uint32_t>& breakpoints, uint64_t budget) {
     if (m_ullTranslated >= m_ullRenewalThreshold) {
         Renew();
     }
@@ -241,21 +260,36 @@ std::string Cpu::Run(const std::set<uint32_t>& breakpoints, uint64_t budget) {
     const uc_err error = uc_emu_start(m_pEngine.get(), ProgramCounter() | (m_bThumb ? 1u : 0u), 0, 0, 0);
     // Unicorn returns without an error also when it was stopped, so the PC tells whether a breakpoint was
     // hit.
-    const uint32_t pc = ProgramCounter();
+    Stop stop;
+    stop.uiPc = ProgramCounter();
     if (!m_sAbort.empty()) {
-        return FormatText("Target stopped at PC 0x%08X: %s", pc, m_sAbort.c_str());
+        stop.kind = Stop::Kind::kMemoryFault;
+        stop.sReason = m_sAbort;
+    } else if (error != UC_ERR_OK) {
+        stop.kind = FaultKind(error);
+        stop.sReason = uc_strerror(error);
+    } else if (stops.count(stop.uiPc) == 0) {
+        stop.kind = m_ullInstructions >= m_ullRunLimit ? Stop::Kind::kBudgetSpent : Stop::Kind::kStopped;
     }
-    if (error != UC_ERR_OK) {
-        return FormatText("Target stopped at PC 0x%08X: %s", pc, uc_strerror(error));
+    return stop;
+}
+
+std::string Cpu::Run(const std::set<uint32_t>& breakpoints, uint64_t budget) {
+    return DescribeStop(RunUntilStop(breakpoints, budget), budget);
+}
+
+std::string Cpu::DescribeStop(const Stop& stop, uint64_t budget) {
+    switch (stop.kind) {
+        case Stop::Kind::kBreakpoint:
+            return "";
+        case Stop::Kind::kBudgetSpent:
+            return FormatText("Target did not reach a breakpoint within %llu instructions (PC 0x%08X)",
+                              static_cast<unsigned long long>(budget), stop.uiPc);
+        case Stop::Kind::kStopped:
+            return FormatText("Target stopped at PC 0x%08X without reaching a breakpoint", stop.uiPc);
+        default:
+            return FormatText("Target stopped at PC 0x%08X: %s", stop.uiPc, stop.sReason.c_str());
     }
-    if (stops.count(pc) != 0) {
-        return "";
-    }
-    if (m_ullInstructions >= m_ullRunLimit) {
-        return FormatText("Target did not reach a breakpoint within %llu instructions (PC 0x%08X)",
-                          static_cast<unsigned long long>(budget), pc);
-    }
-    return FormatText("Target stopped at PC 0x%08X without reaching a breakpoint", pc);
 }
 
 }  // namespace sim

@@ -53,9 +53,28 @@ class Cpu : public TargetMemory {
     uint32_t ProgramCounter() const;
     void SetProgramCounter(uint32_t address);
 
-    // Runs from the program counter until it reaches one of `breakpoints` (then returns ""), or returns the
-    // text of what stopped it instead: a fault, or `budget` instructions spent without reaching a breakpoint.
+    // How a run ended.
+    struct Stop {
+        enum class Kind {
+            kBreakpoint,        // at one of the breakpoints
+            kMemoryFault,       // an access the memory map refuses (unmapped, read-only, a device's refusal)
+            kInstructionFault,  // an instruction the core cannot execute
+            kOtherFault,        // any other exception of the core
+            kBudgetSpent,       // the instructions allowed were spent without reaching a breakpoint
+            kStopped,           // stopped without reaching a breakpoint for another reason
+        };
+        Kind kind = Kind::kBreakpoint;
+        uint32_t uiPc = 0;
+        std::string sReason;  // for a fault: what the core or the device said
+    };
+
+    // Runs from the program counter until it reaches one of `breakpoints` or something else stops it, at most
+    // `budget` instructions.
+    Stop RunUntilStop(const std::set<uint32_t>& breakpoints, uint64_t budget);
+    // The same run, told as a text: "" at a breakpoint, else what stopped it ("Target stopped at PC 0x...: ...",
+    // "Target did not reach a breakpoint within N instructions (PC 0x...)").
     std::string Run(const std::set<uint32_t>& breakpoints, uint64_t budget);
+    static std::string DescribeStop(const Stop& stop, uint64_t budget);
     // Instructions executed by all runs so far.
     uint64_t InstructionsExecuted() const { return m_ullInstructions; }
     // A failure inside a device callback: stops the run, which then reports `text`.

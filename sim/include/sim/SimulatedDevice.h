@@ -35,9 +35,12 @@ class SimulatedDevice {
     void ReadMemory(uint32_t address, void* buffer, size_t size);
     void WriteMemory(uint32_t address, const void* buffer, size_t size);
 
-    // Runs the CPU (Cpu::Run).
+    // Runs the CPU (Cpu::Run, Cpu::RunUntilStop).
     std::string Run(const std::set<uint32_t>& breakpoints, uint64_t budget) {
         return m_cpu.Run(breakpoints, budget);
+    }
+    Cpu::Stop RunUntilStop(const std::set<uint32_t>& breakpoints, uint64_t budget) {
+        return m_cpu.RunUntilStop(breakpoints, budget);
     }
     // CPU registers cleared (PC 0), controller and register pages back to their reset values; RAM and flash
     // keep their contents.
