@@ -2,6 +2,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -105,13 +106,28 @@ void SimulatedDevice::ReadMemory(uint32_t address, void* buffer, size_t size) {
     }
 }
 
-void SimulatedDevice::WriteMemory(uint32_t address, const void* buffer, size_t size) {
+void SimulatedDevice::CheckWritable(uint32_t address, size_t size) const {
     for (const MemoryRegion& cells : m_layout.AllCells()) {
         if (Overlaps(cells.uiStart, cells.uiLength, address, size)) {
             throw std::runtime_error(
                 FormatText("flash at 0x%08X can only be changed through the flash controller", address));
         }
     }
+    if (InController(address, size)) {
+        ControllerOffset(address, size);
+        return;
+    }
+    const auto holds = [&](const MemoryRegion& region) {
+        return address >= region.uiStart && uint64_t{address} + size <= uint64_t{region.uiStart} + region.uiLength;
+    };
+    if (size != 0 && std::none_of(m_chip.vRam.begin(), m_chip.vRam.end(), holds) &&
+        std::none_of(m_chip.vRegisters.begin(), m_chip.vRegisters.end(), holds)) {
+        throw std::runtime_error(FormatText("no memory at 0x%08X (%zu bytes)", address, size));
+    }
+}
+
+void SimulatedDevice::WriteMemory(uint32_t address, const void* buffer, size_t size) {
+    CheckWritable(address, size);
     if (!InController(address, size)) {
         m_cpu.Write(address, buffer, size);
         return;

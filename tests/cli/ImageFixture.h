@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ElfBuilder.h"
 #include "ImageLoader.h"
 #include "ToolError.h"
 
@@ -24,11 +25,7 @@ void ExpectBlocks(const tolflash::Image& image, const std::vector<tolflash::Imag
                   const std::string& what);
 std::vector<uint8_t> BytesOf(const std::string& text);
 
-struct ElfLayout {
-    bool b64Bit = false;
-    bool bBigEndian = false;
-    uint16_t usMachine = 40;  // ARM
-};
+using test_support::ElfLayout;
 
 // An executable with one PT_LOAD segment whose file bytes are `data` at the physical address `address` (its
 // virtual address differs, and its memory size is larger, as for initialised data).

@@ -63,8 +63,10 @@ class SimFixture : public ::testing::TestWithParam<CoreCase> {
         ASSERT_EQ(host.WriteMemory(bytes.data(), bytes.size(), address, 0, 1), nullptr);
     }
 
+    // The device's bytes, once the host has made the writes it holds.
     std::vector<uint8_t> ReadBytes(uint32_t address, size_t count) {
         std::vector<uint8_t> bytes(count);
+        host.Flush();
         device.ReadMemory(address, bytes.data(), count);
         return bytes;
     }

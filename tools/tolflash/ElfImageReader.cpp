@@ -1,20 +1,15 @@
-// ELF images through libelf, read from memory. Only a 32-bit ARM file can hold a program for the chips; any
-// other is refused by what it holds before its segments are looked at.
-#include <gelf.h>
-#include <libelf.h>
+// ELF images through the project's one ELF reader. Only a 32-bit ARM file can hold a program for the chips;
+// any other is refused by what it holds before its segments are looked at.
+#include <elf.h>
 
-#include <memory>
 #include <utility>
 
 #include "ImageReaders.h"
 #include "ToolError.h"
+#include "hostkit/ElfProgram.h"
 
 namespace tolflash {
 namespace {
-
-ToolError ElfError(const std::string& source, const std::string& what) {
-    return InputError(source + ": " + what + " (" + elf_errmsg(-1) + ")");
-}
 
 // The common machines by name, any other by its number alone.
 std::string MachineName(unsigned machine) {
@@ -32,59 +27,30 @@ std::string MachineName(unsigned machine) {
     return number;
 }
 
-GElf_Ehdr ReadHeader(const std::string& source, Elf* elf) {
-    GElf_Ehdr header;
-    if (gelf_getehdr(elf, &header) == nullptr) {
-        throw ElfError(source, "cannot read the ELF header");
-    }
-    return header;
-}
-
-void CheckArm32(const std::string& source, const GElf_Ehdr& header) {
-    const unsigned char fileClass = header.e_ident[EI_CLASS];
-    if (fileClass != ELFCLASS32 || header.e_machine != EM_ARM) {
-        const char* bits = fileClass == ELFCLASS64 ? "64-bit" : "32-bit";
-        throw InputError(source + ": a " + bits + " ELF file for " + MachineName(header.e_machine) +
-                         ", not a 32-bit ARM image");
+void CheckArm32(const std::string& source, const hostkit::ElfIdentity& identity) {
+    if (!identity.IsArm32()) {
+        throw InputError(source + ": a " + (identity.b64Bit ? "64-bit" : "32-bit") + " ELF file for " +
+                         MachineName(identity.uiMachine) + ", not a 32-bit ARM image");
     }
 }
 
 }  // namespace
 
 Image ReadElfImage(const std::string& source, const std::vector<uint8_t>& bytes) {
-    if (elf_version(EV_CURRENT) == EV_NONE) {
-        throw ElfError(source, "libelf cannot be initialised");
-    }
-    // libelf may convert what it reads in place, so it gets a copy of its own.
-    std::vector<char> copy(bytes.begin(), bytes.end());
-    std::unique_ptr<Elf, int (*)(Elf*)> elf(elf_memory(copy.data(), copy.size()), elf_end);
-    if (!elf || elf_kind(elf.get()) != ELF_K_ELF) {
-        throw ElfError(source, "not an ELF file");
-    }
-    const GElf_Ehdr fileHeader = ReadHeader(source, elf.get());
-    CheckArm32(source, fileHeader);
-    Image image(source);
-    // ELFDATA2MSB declares big-endian data, BE8 included (only its code is little-endian).
-    image.DeclareBigEndian(fileHeader.e_ident[EI_DATA] == ELFDATA2MSB);
-    size_t headerCount = 0;
-    if (elf_getphdrnum(elf.get(), &headerCount) != 0) {
-        throw ElfError(source, "cannot read the program headers");
-    }
-    for (size_t index = 0; index < headerCount; ++index) {
-        GElf_Phdr header;
-        if (gelf_getphdr(elf.get(), static_cast<int>(index), &header) == nullptr) {
-            throw ElfError(source, "cannot read program header " + std::to_string(index));
+    try {
+        CheckArm32(source, hostkit::ReadElfIdentity(bytes.data(), bytes.size()));
+        const hostkit::ElfProgram program = hostkit::ParseElfProgram(bytes.data(), bytes.size());
+        Image image(source);
+        image.DeclareBigEndian(program.bBigEndian);
+        for (const hostkit::ElfSegment& segment : program.vSegments) {
+            image.Add(segment.uiAddress, segment.vBytes.data(), segment.vBytes.size());
         }
-        if (header.p_type != PT_LOAD || header.p_filesz == 0) {
-            continue;
-        }
-        if (header.p_offset > bytes.size() || header.p_filesz > bytes.size() - header.p_offset) {
-            throw InputError(source + ": program header " + std::to_string(index) +
-                             " lies beyond the end of the file");
-        }
-        image.Add(header.p_paddr, bytes.data() + header.p_offset, header.p_filesz);
+        return image;
+    } catch (const ToolError&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw InputError(source + ": " + error.what());
     }
-    return image;
 }
 
 }  // namespace tolflash

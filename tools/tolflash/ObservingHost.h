@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "tolvaric/IFlashHost.h"
+#include "hostkit/ForwardingHost.h"
 
 namespace tolflash {
 
@@ -34,40 +34,28 @@ struct HostStatistics {
     uint64_t RunsOf(const std::string& file) const;
 };
 
-class ObservingHost : public IFlashHost {
+class ObservingHost : public hostkit::ForwardingHost {
   public:
-    ObservingHost(IFlashHost& inner, HostObserver& observer) : m_inner(inner), m_observer(observer) {}
+    ObservingHost(IFlashHost& inner, HostObserver& observer) : ForwardingHost(inner), m_observer(observer) {}
 
     const HostStatistics& Statistics() const { return m_statistics; }
 
-    const char* GetProperty(const char* name) override;
-    const char* SetProperty(const char* name, const char* value) override;
     const char* LoadProgram(const char* file, const char* library, const char* directory) override;
-    const char* GetSymbolValue(const char* name, uint64_t* value) override;
-    const char* Reserved4() override;
     const char* Run() override;
-    const char* Reserved6() override;
-    const char* Reset(uint32_t mode) override;
-    const char* SetBreakpoint(uint64_t address) override;
-    const char* RemoveBreakpoint(uint64_t address) override;
     const char* ReadMemory(void* buffer, uint64_t count, uint64_t address, uint16_t page,
                            uint64_t width) override;
     const char* WriteMemory(const void* buffer, uint64_t count, uint64_t address, uint16_t page,
                             uint64_t width) override;
-    const char* GetRegisterId(const char* name, uint64_t* id) override;
-    const char* ReadRegister(uint64_t id, uint64_t* value) override;
-    const char* WriteRegister(uint64_t id, uint64_t value) override;
-    const char* Reserved15() override;
     const char* BeginProgress(const char* title) override;
     const char* UpdateProgress(uint32_t percent, const char* text) override;
     const char* EndProgress() override;
     const char* ReportError(const char* text) override;
     const char* DisplayMessage(const char* text) override;
-    const char* GetInstallDirectory() override;
     const char* Yield(uint32_t value) override;
 
   private:
-    IFlashHost& m_inner;
+    void OnCall(const char*) override { ++m_statistics.ullCalls; }
+
     HostObserver& m_observer;
     HostStatistics m_statistics;
     std::string m_sLoadedProgram;

@@ -26,7 +26,9 @@ enum class CoreRegister : unsigned {
     kStatus = 16,  // CPSR on R-class, xPSR on M-class
 };
 constexpr unsigned kCoreRegisterCount = 17;
-constexpr CoreRegister GeneralRegister(unsigned index) { return static_cast<CoreRegister>(index); }
+constexpr CoreRegister GeneralRegister(unsigned index) {
+    return static_cast<CoreRegister>(index);
+}
 
 enum class HaltReason {
     kBreakpoint,  // at one of the breakpoints set
@@ -68,6 +70,13 @@ class TargetPort {
     // The largest number of bytes one memory access should move (the link's packet size); 0: no limit.
     virtual size_t LargestAccess() const = 0;
 
+    // Raises PortError for a write the port knows it will refuse (flash cells a plain write cannot change,
+    // say), so that a host holding its writes can fail the call that makes one. Ports that cannot tell accept
+    // every write here.
+    virtual void CheckWritable(uint32_t address, size_t count) const {
+        static_cast<void>(address);
+        static_cast<void>(count);
+    }
     // `count` bytes from `address`, in the target's memory order. Raise PortError.
     virtual void ReadMemory(uint32_t address, uint8_t* bytes, size_t count) = 0;
     virtual void WriteMemory(uint32_t address, const uint8_t* bytes, size_t count) = 0;

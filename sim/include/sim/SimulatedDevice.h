@@ -34,6 +34,8 @@ class SimulatedDevice {
     // flash controller, whose registers are reached as aligned 32-bit words. Raises std::runtime_error.
     void ReadMemory(uint32_t address, void* buffer, size_t size);
     void WriteMemory(uint32_t address, const void* buffer, size_t size);
+    // Raises what WriteMemory would raise for a write of `size` bytes at `address`, writing nothing.
+    void CheckWritable(uint32_t address, size_t size) const;
 
     // Runs the CPU (Cpu::Run, Cpu::RunUntilStop).
     std::string Run(const std::set<uint32_t>& breakpoints, uint64_t budget) {

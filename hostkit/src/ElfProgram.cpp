@@ -1,25 +1,28 @@
-#include "sim/ElfProgram.h"
+#include "hostkit/ElfProgram.h"
 
 #include <gelf.h>
 
+#include <algorithm>
 #include <cstddef>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <vector>
 
-namespace sim {
+namespace hostkit {
 namespace {
 
 constexpr uint64_t kAddressLimit = uint64_t{1} << 32;
 
-// A copy of the program's bytes and libelf's view of them.
+// A copy of the program's bytes (libelf may convert what it reads in place) and libelf's view of them.
 class ElfImage {
   public:
     ElfImage(const void* image, size_t size)
         : m_vImage(static_cast<const char*>(image), static_cast<const char*>(image) + size) {
+        if (elf_version(EV_CURRENT) == EV_NONE) {
+            throw std::runtime_error("libelf is out of date");
+        }
         m_pElf = elf_memory(m_vImage.data(), m_vImage.size());
-        if (m_pElf == nullptr || elf_kind(m_pElf) != ELF_K_ELF) {
+        if (m_pElf == nullptr || elf_kind(m_pElf) != ELF_K_ELF ||
+            gelf_getehdr(m_pElf, &m_header) == nullptr) {
             elf_end(m_pElf);
             throw std::runtime_error("not an ELF file");
         }
@@ -30,11 +33,21 @@ class ElfImage {
 
     Elf* Handle() const { return m_pElf; }
     const std::vector<char>& Bytes() const { return m_vImage; }
+    const GElf_Ehdr& Header() const { return m_header; }
 
   private:
     std::vector<char> m_vImage;
     Elf* m_pElf = nullptr;
+    GElf_Ehdr m_header{};
 };
+
+ElfIdentity Identity(const GElf_Ehdr& header) {
+    ElfIdentity identity;
+    identity.b64Bit = header.e_ident[EI_CLASS] == ELFCLASS64;
+    identity.bBigEndian = header.e_ident[EI_DATA] == ELFDATA2MSB;
+    identity.uiMachine = header.e_machine;
+    return identity;
+}
 
 // The segment of a loadable program header; raises unless it lies inside the file and the address space.
 ElfSegment Segment(const GElf_Phdr& header, const std::vector<char>& image) {
@@ -44,14 +57,16 @@ ElfSegment Segment(const GElf_Phdr& header, const std::vector<char>& image) {
     if (header.p_filesz > header.p_memsz) {
         throw std::runtime_error("a segment has more bytes in the file than in memory");
     }
-    if (header.p_paddr >= kAddressLimit || header.p_memsz > kAddressLimit - header.p_paddr) {
+    // The file bytes must fit the address space; a memory size beyond it is the loader's to refuse.
+    if (header.p_paddr >= kAddressLimit || header.p_filesz > kAddressLimit - header.p_paddr) {
         throw std::runtime_error("a segment runs past the 32-bit address space");
     }
     ElfSegment segment;
     segment.uiAddress = static_cast<uint32_t>(header.p_paddr);
     const auto begin = image.begin() + static_cast<std::ptrdiff_t>(header.p_offset);
     segment.vBytes.assign(begin, begin + static_cast<std::ptrdiff_t>(header.p_filesz));
-    segment.uiMemorySize = static_cast<uint32_t>(header.p_memsz);
+    segment.uiMemorySize =
+        static_cast<uint32_t>(std::min<uint64_t>(header.p_memsz, kAddressLimit - header.p_paddr));
     return segment;
 }
 
@@ -96,35 +111,28 @@ void ReadSymbols(Elf* elf, ElfProgram& program) {
 
 }  // namespace
 
-ElfProgram ParseElfProgram(const void* image, size_t size) {
-    if (elf_version(EV_CURRENT) == EV_NONE) {
-        throw std::runtime_error("libelf is out of date");
-    }
+bool ElfIdentity::IsArm32() const {
+    return !b64Bit && uiMachine == EM_ARM;
+}
+
+ElfIdentity ReadElfIdentity(const void* image, size_t size) {
     const ElfImage elf(image, size);
-    GElf_Ehdr header;
-    if (gelf_getehdr(elf.Handle(), &header) == nullptr || header.e_machine != EM_ARM ||
-        header.e_ident[EI_CLASS] != ELFCLASS32) {
+    return Identity(elf.Header());
+}
+
+ElfProgram ParseElfProgram(const void* image, size_t size) {
+    const ElfImage elf(image, size);
+    if (!Identity(elf.Header()).IsArm32()) {
         throw std::runtime_error("not a 32-bit ARM program");
     }
+    const GElf_Ehdr& header = elf.Header();
     ElfProgram program;
     program.bBigEndian = header.e_ident[EI_DATA] == ELFDATA2MSB;
     program.uiEntry = static_cast<uint32_t>(header.e_entry) & ~1u;
+    program.bThumbEntry = (header.e_entry & 1u) != 0;
     ReadSegments(elf.Handle(), elf.Bytes(), program);
     ReadSymbols(elf.Handle(), program);
     return program;
 }
 
-ElfProgram LoadElfProgram(const std::string& path) {
-    try {
-        std::ifstream file(path, std::ios::binary);
-        if (!file) {
-            throw std::runtime_error("cannot open the file");
-        }
-        const std::vector<char> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        return ParseElfProgram(image.data(), image.size());
-    } catch (const std::runtime_error& error) {
-        throw std::runtime_error("cannot load " + path + ": " + error.what());
-    }
-}
-
-}  // namespace sim
+}  // namespace hostkit

@@ -1,0 +1,249 @@
+// The debugger host over a recording port: what reaches the target, when and in how many accesses. Writes
+// are held and merged until a read, a run or a reset needs them; the PC goes with the resume; breakpoints
+// stay in the target while the next run wants them; the CPU state of a run follows the program and the core.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ElfBuilder.h"
+#include "TempDirectory.h"
+#include "hostkit/DebuggerHost.h"
+#include "tolvaric/HostRegisterIds.h"
+
+namespace {
+
+using hostkit::CoreRegister;
+using hostkit::Halt;
+using hostkit::HaltReason;
+
+// A target of plain memory that writes down every access it gets.
+class RecordingPort : public hostkit::TargetPort {
+  public:
+    bool bigEndian = false;
+    hostkit::CoreProfile profile = hostkit::CoreProfile::kRClass;
+    bool breakpointsKeepMemory = true;
+    Halt nextHalt;
+    std::vector<std::string> calls;
+    std::map<uint32_t, uint8_t> memory;
+    std::map<CoreRegister, uint32_t> registers;
+    std::chrono::milliseconds lastTimeout{0};
+
+    bool BigEndian() const override { return bigEndian; }
+    hostkit::CoreProfile Profile() const override { return profile; }
+    std::vector<hostkit::MemoryRange> Ram() const override { return {{0x08000000, 0x40000}}; }
+    bool BreakpointsKeepMemory() const override { return breakpointsKeepMemory; }
+    size_t LargestAccess() const override { return 0; }
+    void CheckWritable(uint32_t address, size_t) const override {
+        if (address < 0x1000) {
+            throw hostkit::PortError("refused at " + std::to_string(address));
+        }
+    }
+    void ReadMemory(uint32_t address, uint8_t* bytes, size_t count) override {
+        calls.push_back("read " + Hex(address) + " " + std::to_string(count));
+        for (size_t i = 0; i < count; ++i) {
+            bytes[i] = memory[address + static_cast<uint32_t>(i)];
+        }
+    }
+    void WriteMemory(uint32_t address, const uint8_t* bytes, size_t count) override {
+        calls.push_back("write " + Hex(address) + " " + std::to_string(count));
+        for (size_t i = 0; i < count; ++i) {
+            memory[address + static_cast<uint32_t>(i)] = bytes[i];
+        }
+    }
+    uint32_t ReadRegister(CoreRegister reg) override {
+        calls.push_back("read register " + std::to_string(static_cast<unsigned>(reg)));
+        return registers[reg];
+    }
+    void WriteRegister(CoreRegister reg, uint32_t value) override {
+        calls.push_back("write register " + std::to_string(static_cast<unsigned>(reg)) + " " + Hex(value));
+        registers[reg] = value;
+    }
+    void SetBreakpoint(uint32_t address) override { calls.push_back("set breakpoint " + Hex(address)); }
+    void ClearBreakpoint(uint32_t address) override { calls.push_back("clear breakpoint " + Hex(address)); }
+    Halt Resume(std::optional<uint32_t> startAt, std::chrono::milliseconds timeout) override {
+        calls.push_back(startAt ? "resume at " + Hex(*startAt) : "resume");
+        lastTimeout = timeout;
+        return nextHalt;
+    }
+    void Reset() override { calls.push_back("reset"); }
+
+    static std::string Hex(uint32_t value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%X", value);
+        return text;
+    }
+};
+
+class DebuggerHostTest : public ::testing::Test {
+  protected:
+    DebuggerHostTest() : host(port, "/install/") {}
+
+    std::string Error(const char* answer) { return answer != nullptr ? answer : ""; }
+    void Write(uint32_t address, const std::vector<uint8_t>& bytes) {
+        ASSERT_EQ(Error(host.WriteMemory(bytes.data(), bytes.size(), address, 0, 1)), "");
+    }
+    // A program of one segment of `size` bytes at 0x08000000 with the entry `entry`.
+    std::string LoadProgram(uint64_t entry, uint32_t size) {
+        test_support::ElfLayout layout;
+        layout.bBigEndian = port.bigEndian;
+        layout.ullEntry = entry;
+        const uint64_t offset = test_support::ElfPayloadOffset(layout);
+        const std::vector<uint8_t> bytes = test_support::ElfWithSegment(
+            layout, {offset, 0x08000000, 0x08000000, size, size}, std::vector<uint8_t>(size, 0xA5));
+        directory.WriteFile("lib/test.alg", std::string(bytes.begin(), bytes.end()));
+        return Error(host.LoadProgram("test.alg", "lib", directory.Path().c_str()));
+    }
+
+    test_support::TempDirectory directory;
+    RecordingPort port;
+    hostkit::DebuggerHost host;
+};
+
+TEST_F(DebuggerHostTest, AdjacentWritesReachTheTargetAsOneAtTheRun) {
+    const uint32_t words[] = {2, 0x1000, 0x20};
+    for (uint32_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(Error(host.WriteMemory(&words[i], 1, 0x08001000 + 4 * i, 0, 4)), "");
+    }
+    Write(0x08002000, {1, 2});  // elsewhere: a write of its own, after the first
+    EXPECT_TRUE(port.calls.empty()) << "nothing is sent before something needs it";
+    port.nextHalt = {HaltReason::kBreakpoint, 0x08000100, ""};
+    ASSERT_EQ(Error(host.SetBreakpoint(0x08000100)), "");
+    EXPECT_EQ(Error(host.Run()), "");
+    EXPECT_EQ(port.calls, (std::vector<std::string>{"write 0x8001000 12", "write 0x8002000 2",
+                                                    "set breakpoint 0x8000100", "resume"}));
+    EXPECT_EQ(port.memory[0x08001004], 0x00);  // little-endian units
+    EXPECT_EQ(port.memory[0x08001005], 0x10);
+}
+
+TEST_F(DebuggerHostTest, ReadsOfHeldBytesAreAnsweredByTheHost) {
+    Write(0x08001000, {1, 2, 3, 4});
+    Write(0x08001002, {9});
+    uint8_t bytes[4] = {};
+    ASSERT_EQ(Error(host.ReadMemory(bytes, 4, 0x08001000, 0, 1)), "");
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), (std::vector<uint8_t>{1, 2, 9, 4}));
+    EXPECT_TRUE(port.calls.empty());
+    // A read that reaches beyond what is held flushes first, then asks the target.
+    uint8_t more[8] = {};
+    ASSERT_EQ(Error(host.ReadMemory(more, 8, 0x08001000, 0, 1)), "");
+    EXPECT_EQ(port.calls, (std::vector<std::string>{"write 0x8001000 4", "read 0x8001000 8"}));
+    EXPECT_EQ(more[2], 9);
+}
+
+TEST_F(DebuggerHostTest, AWriteThePortRefusesFailsAtOnce) {
+    const uint8_t byte = 1;
+    EXPECT_EQ(Error(host.WriteMemory(&byte, 1, 0x10, 0, 1)), "refused at 16");
+    EXPECT_EQ(Error(host.Run()), "Target stopped at PC 0x00000000 without reaching a breakpoint");
+    EXPECT_EQ(port.calls, (std::vector<std::string>{"resume"})) << "the refused write is not held";
+}
+
+TEST_F(DebuggerHostTest, ALoadedProgramStartsWithThePcOnTheResumeAndTheRunState) {
+    struct Case {
+        bool bigEndian;
+        hostkit::CoreProfile profile;
+        uint64_t entry;
+        uint32_t state;
+    };
+    const Case cases[] = {
+        {false, hostkit::CoreProfile::kRClass, 0x08000000, 0xD3},  // ARM, supervisor, IRQ and FIQ masked
+        {true, hostkit::CoreProfile::kRClass, 0x08000000, 0x2D3},  // E for big-endian data
+        {true, hostkit::CoreProfile::kRClass, 0x08000041, 0x2F3},  // T for a Thumb entry
+        {false, hostkit::CoreProfile::kMClass, 0x08000041, 0x01000000},  // xPSR: the Thumb bit
+    };
+    for (const Case& c : cases) {
+        port.calls.clear();
+        port.bigEndian = c.bigEndian;
+        port.profile = c.profile;
+        ASSERT_EQ(LoadProgram(c.entry, 0x40), "");
+        uint64_t pc = 0;
+        ASSERT_EQ(Error(host.ReadRegister(tolvaric::kProgramCounterId, &pc)), "");
+        EXPECT_EQ(pc, c.entry & ~1u) << "the entry is known without asking the target";
+        port.nextHalt = {HaltReason::kBreakpoint, 0x08000010, ""};
+        ASSERT_EQ(Error(host.SetBreakpoint(0x08000010)), "");
+        EXPECT_EQ(Error(host.Run()), "");
+        ASSERT_EQ(Error(host.RemoveBreakpoint(0x08000010)), "");
+        const std::string resume = "resume at " + RecordingPort::Hex(static_cast<uint32_t>(c.entry & ~1u));
+        EXPECT_EQ(port.calls.back(), resume);
+        EXPECT_EQ(port.registers[CoreRegister::kStatus], c.state) << std::hex << c.entry;
+    }
+}
+
+TEST_F(DebuggerHostTest, BreakpointsStayWhileTheNextRunWantsThemAndGoWhenItDoesNot) {
+    port.nextHalt = {HaltReason::kBreakpoint, 0x08000010, ""};
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(Error(host.SetBreakpoint(0x08000010)), "");
+        ASSERT_EQ(Error(host.Run()), "");
+        ASSERT_EQ(Error(host.RemoveBreakpoint(0x08000010)), "");
+    }
+    port.nextHalt = {HaltReason::kBreakpoint, 0x08000020, ""};
+    ASSERT_EQ(Error(host.SetBreakpoint(0x08000020)), "");
+    ASSERT_EQ(Error(host.Run()), "");
+    EXPECT_EQ(port.calls,
+              (std::vector<std::string>{"set breakpoint 0x8000010", "resume", "resume",
+                                        "clear breakpoint 0x8000010", "set breakpoint 0x8000020", "resume"}));
+}
+
+TEST_F(DebuggerHostTest, ASoftwareBreakpointIsTakenOutBeforeAWriteOverIt) {
+    port.breakpointsKeepMemory = false;
+    port.nextHalt = {HaltReason::kBreakpoint, 0x08000010, ""};
+    ASSERT_EQ(Error(host.SetBreakpoint(0x08000010)), "");
+    ASSERT_EQ(Error(host.Run()), "");
+    port.calls.clear();
+    Write(0x08000000, std::vector<uint8_t>(0x20, 0));
+    ASSERT_EQ(Error(host.Run()), "");
+    EXPECT_EQ(port.calls, (std::vector<std::string>{"clear breakpoint 0x8000010", "write 0x8000000 32",
+                                                    "set breakpoint 0x8000010", "resume"}));
+}
+
+TEST_F(DebuggerHostTest, HaltsOtherThanAtABreakpointAreTheRunsError) {
+    ASSERT_EQ(Error(host.SetBreakpoint(0x08000010)), "");
+    struct Case {
+        Halt halt;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{HaltReason::kFault, 0x08000004, "data abort"}, "Target stopped at PC 0x08000004: data abort"},
+        {{HaltReason::kTimeout, 0x08000008, "10 s"},
+         "Target did not reach a breakpoint within 10 s (PC 0x08000008)"},
+        {{HaltReason::kOther, 0x0800000C, ""},
+         "Target stopped at PC 0x0800000C without reaching a breakpoint"},
+        {{HaltReason::kBreakpoint, 0x08000020, ""},
+         "Target stopped at PC 0x08000020 without reaching a breakpoint"},
+    };
+    for (const Case& c : cases) {
+        port.nextHalt = c.halt;
+        EXPECT_EQ(Error(host.Run()), c.error);
+        uint64_t pc = 0;
+        ASSERT_EQ(Error(host.ReadRegister(tolvaric::kProgramCounterId, &pc)), "");
+        EXPECT_EQ(pc, c.halt.uiPc) << "known from the halt";
+    }
+}
+
+TEST_F(DebuggerHostTest, TheRunTimeOutIsTheHostsTimeoutProperty) {
+    port.nextHalt = {HaltReason::kBreakpoint, 0, ""};
+    const std::pair<const char*, std::chrono::milliseconds> cases[] = {
+        {nullptr, hostkit::kDefaultRunTimeout},
+        {"600", std::chrono::seconds(600)},
+        {"abc", hostkit::kDefaultRunTimeout},
+        {"0", hostkit::kDefaultRunTimeout},
+    };
+    for (const auto& [value, expected] : cases) {
+        if (value != nullptr) {
+            host.SetOption("FlashTimeoutValue", value);
+        }
+        host.Run();
+        EXPECT_EQ(port.lastTimeout, expected) << (value != nullptr ? value : "absent");
+    }
+}
+
+TEST_F(DebuggerHostTest, AResetSendsTheHeldMemoryAndDropsTheHeldRegisters) {
+    Write(0x08001000, {7});
+    ASSERT_EQ(Error(host.WriteRegister(tolvaric::kProgramCounterId, 0x08000000)), "");
+    ASSERT_EQ(Error(host.Reset(1)), "");
+    uint64_t pc = 0;
+    ASSERT_EQ(Error(host.ReadRegister(tolvaric::kProgramCounterId, &pc)), "");
+    EXPECT_EQ(port.calls, (std::vector<std::string>{"write 0x8001000 1", "reset", "read register 15"}));
+}
+
+}  // namespace

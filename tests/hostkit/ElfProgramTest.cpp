@@ -1,0 +1,85 @@
+// The one ELF reader on programs it must refuse: segments outside the file or the address space, files that
+// are no 32-bit ARM program; and a huge memory size that costs nothing to read.
+#include "hostkit/ElfProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ElfBuilder.h"
+
+namespace {
+
+struct Header {
+    uint32_t offset;
+    uint32_t address;
+    uint32_t fileSize;
+    uint32_t memorySize;
+};
+
+std::vector<uint8_t> Program(const Header& header, bool bigEndian, const std::vector<uint8_t>& payload = {}) {
+    test_support::ElfLayout layout;
+    layout.bBigEndian = bigEndian;
+    return test_support::ElfWithSegment(
+        layout, {header.offset, header.address, header.address, header.fileSize, header.memorySize}, payload);
+}
+
+std::string ParseError(const std::vector<uint8_t>& image) {
+    try {
+        hostkit::ParseElfProgram(image.data(), image.size());
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST(ElfProgramTest, RefusesSegmentsOutsideTheFileOrTheAddressSpace) {
+    const struct {
+        const char* what;
+        Header header;
+        const char* message;
+    } cases[] = {
+        {"past the end of the file", {0x54, 0x08000000, 0x1000, 0x1000}, "a segment lies outside the file"},
+        {"offset and size wrap", {0xFFFFFFF0, 0x08000000, 0x20, 0x20}, "a segment lies outside the file"},
+        {"offset beyond the file", {0x1000, 0x08000000, 0, 0x10}, "a segment lies outside the file"},
+        {"more in the file than in memory",
+         {0x54, 0x08000000, 8, 4},
+         "a segment has more bytes in the file than in memory"},
+        {"past 4 GiB", {0x54, 0xFFFFFFFC, 8, 8}, "a segment runs past the 32-bit address space"},
+    };
+    for (const bool bigEndian : {false, true}) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(ParseError(Program(c.header, bigEndian, std::vector<uint8_t>(8, 0x11))), c.message)
+                << c.what;
+        }
+    }
+    EXPECT_EQ(ParseError({0x7F, 'E', 'L', 'F'}), "not an ELF file");
+    std::vector<uint8_t> other = Program({0x54, 0x08000000, 0, 0}, false);
+    other[0x12] = 62;  // x86-64
+    EXPECT_EQ(ParseError(other), "not a 32-bit ARM program");
+}
+
+TEST(ElfProgramTest, AHugeMemorySizeCostsNothing) {
+    // 88 bytes that once made the loader allocate 4 GiB.
+    const std::vector<uint8_t> image = Program({0x54, 0x10, 4, 0xFFFFFFF0}, false, {1, 2, 3, 4});
+    ASSERT_EQ(image.size(), 88u);
+    const hostkit::ElfProgram program = hostkit::ParseElfProgram(image.data(), image.size());
+    ASSERT_EQ(program.vSegments.size(), 1u);
+    EXPECT_EQ(program.vSegments[0].uiMemorySize, 0xFFFFFFF0u);
+    EXPECT_EQ(program.vSegments[0].vBytes, (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(program.uiEntry, 0x08000000u);
+}
+
+TEST(ElfProgramTest, TheIdentityTellsAnyElfFile) {
+    std::vector<uint8_t> other = Program({0x54, 0x08000000, 0, 0}, true);
+    other[0x12] = 0;
+    other[0x13] = 62;  // x86-64, in the big-endian field
+    const hostkit::ElfIdentity identity = hostkit::ReadElfIdentity(other.data(), other.size());
+    EXPECT_EQ(identity.uiMachine, 62u);
+    EXPECT_TRUE(identity.bBigEndian);
+    EXPECT_FALSE(identity.b64Bit);
+    EXPECT_FALSE(identity.IsArm32());
+}
+
+}  // namespace
