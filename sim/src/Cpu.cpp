@@ -2,6 +2,8 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -255,6 +257,7 @@ Cpu::Stop Cpu::RunUntilStop(const std::set<uint32_t>& breakpoints, uint64_t budg
     }
     std::vector<uint64_t> exits(stops.begin(), stops.end());
     Check(uc_ctl_set_exits(m_pEngine.get(), exits.data(), exits.size()), "cannot set the breakpoints");
+    DropCodeAtChangedStops(stops);
     m_sAbort.clear();
     m_ullRunLimit = m_ullInstructions + budget;
     const uc_err error = uc_emu_start(m_pEngine.get(), ProgramCounter() | (m_bThumb ? 1u : 0u), 0, 0, 0);
@@ -272,6 +275,18 @@ Cpu::Stop Cpu::RunUntilStop(const std::set<uint32_t>& breakpoints, uint64_t budg
         stop.kind = m_ullInstructions >= m_ullRunLimit ? Stop::Kind::kBudgetSpent : Stop::Kind::kStopped;
     }
     return stop;
+}
+
+// Unicorn looks at its exits when it translates code: code translated for the last run's stops would run
+// past a new one, or halt at one taken away. The code at every stop that came or went is dropped.
+void Cpu::DropCodeAtChangedStops(const std::set<uint32_t>& stops) {
+    std::vector<uint32_t> changed;
+    std::set_symmetric_difference(stops.begin(), stops.end(), m_lastStops.begin(), m_lastStops.end(),
+                                  std::back_inserter(changed));
+    for (const uint32_t address : changed) {
+        uc_ctl_remove_cache(m_pEngine.get(), uint64_t{address}, uint64_t{address} + 4);
+    }
+    m_lastStops = stops;
 }
 
 std::string Cpu::Run(const std::set<uint32_t>& breakpoints, uint64_t budget) {

@@ -53,6 +53,23 @@ TEST(CpuTest, ReloadedCodeBeyondTheTranslationBufferRuns) {
     EXPECT_EQ(device.Processor().InstructionsExecuted(), 800u * 8192);
 }
 
+// Unicorn looks at its stops when it translates code: a stop that comes or goes in code that has run before
+// must take effect all the same.
+TEST(CpuTest, StopsThatComeOrGoInCodeThatRanBeforeTakeEffect) {
+    sim::SimulatedDevice device(sim::LoadShippedChip("tv5702-r4le"));
+    sim::Cpu& cpu = device.Processor();
+    const std::vector<uint8_t> code = TinyBlocks(16, false);
+    const uint32_t end = kRam + static_cast<uint32_t>(code.size());
+    ASSERT_EQ(RunCode(device, code), "");
+    cpu.SetProgramCounter(kRam);
+    const sim::Cpu::Stop early = device.RunUntilStop({kRam + 0x20, end}, 100);
+    EXPECT_EQ(early.kind, sim::Cpu::Stop::Kind::kBreakpoint);
+    EXPECT_EQ(early.uiPc, kRam + 0x20) << "a new stop inside code translated without it";
+    cpu.SetProgramCounter(kRam);
+    const sim::Cpu::Stop late = device.RunUntilStop({end}, 100);
+    EXPECT_EQ(late.uiPc, end) << "the stop taken away does not halt the run any more";
+}
+
 class CpuRenewalTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CpuRenewalTest, CarriesRegistersAndMemoryOver) {

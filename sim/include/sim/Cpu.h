@@ -115,6 +115,7 @@ class Cpu : public TargetMemory {
     // Replaces the engine by a fresh one that carries over the memory map, the contents of the memory the
     // engine owns, R0-R15 and CPSR. The old engine stays in use when this raises.
     void Renew();
+    void DropCodeAtChangedStops(const std::set<uint32_t>& stops);
     static void CountInstruction(uc_struct* engine, uint64_t address, uint32_t size, void* self);
     static void CountTranslation(uc_struct* engine, uc_tb* block, uc_tb* previous, void* self);
 
@@ -129,6 +130,7 @@ class Cpu : public TargetMemory {
     std::string m_sAbort;
     std::vector<Mapping> m_vMappings;
     std::vector<std::unique_ptr<DeviceMapping>> m_vDevices;
+    std::set<uint32_t> m_lastStops;  // the stops of the last run, as the translated code knows them
 };
 
 }  // namespace sim
