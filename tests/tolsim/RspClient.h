@@ -1,0 +1,47 @@
+// A bare client of the GDB remote serial protocol for the tests: raw packets framed with remote/Packet.h over
+// a TCP connection to 127.0.0.1, acknowledged until no-ack mode is agreed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "remote/Packet.h"
+
+namespace tolsim_test {
+
+class RspClient {
+  public:
+    explicit RspClient(uint16_t port);
+    ~RspClient();
+    RspClient(const RspClient&) = delete;
+    RspClient& operator=(const RspClient&) = delete;
+
+    bool Connected() const { return m_socket >= 0; }
+    // Sends `payload` as a packet and returns the reply's payload ("<none>" when none came).
+    std::string Request(const std::string& payload);
+    // Bytes as they are: a packet framed by the test, an acknowledgment, the interrupt byte.
+    void SendRaw(const std::string& bytes);
+    // The next event from the server; nullopt when the connection closed or nothing came for a long while.
+    std::optional<remote::StreamEvent> NextEvent();
+    // The next packet's payload, acknowledged in ack mode ("<none>" when none came).
+    std::string NextReply();
+    // QStartNoAckMode, and no acknowledgments from then on.
+    std::string StartNoAckMode();
+    // Whether the server closes the connection, sending nothing but acknowledgments first.
+    bool ClosedByServer();
+
+  private:
+    int m_socket = -1;
+    bool m_bAcknowledge = true;
+    remote::PacketReader m_reader;
+};
+
+// Bytes as hex, and a little-endian instruction word's bytes (ARM code is little-endian also in BE8).
+std::string Hex(const std::string& bytes);
+std::string CodeWords(std::initializer_list<uint32_t> words);
+std::string CodeHalfwords(std::initializer_list<uint16_t> halfwords);
+// A 32-bit value as the wire carries a register or a memory word: 8 hex digits in the target's byte order.
+std::string Word(uint32_t value, bool bigEndian);
+
+}  // namespace tolsim_test

@@ -1,0 +1,141 @@
+#include "Application.h"
+
+#include <chrono>
+
+#include "CommandLine.h"
+#include "GdbSession.h"
+#include "Interruption.h"
+#include "Listener.h"
+#include "RemoteLink.h"
+#include "Target.h"
+#include "ToolError.h"
+#include "sim/SimHost.h"
+
+namespace tolsim {
+namespace {
+
+// How long one wait for a client lasts before a stop request is looked at again.
+constexpr std::chrono::milliseconds kAcceptStep(100);
+
+tolflash::SimulatedTargetRequest TargetRequest(const ServerOptions& options) {
+    tolflash::SimulatedTargetRequest request;
+    request.sChip = options.sChip;
+    request.sStateFile = options.sStateFile;
+    request.bFresh = options.bFresh;
+    request.bWaitForState = options.bWait;
+    request.sInstallDirectory = sim::BuiltTreeDirectory();
+    return request;
+}
+
+// The simulated chip with its flash kept in the state file, and the clients it serves.
+class Server {
+  public:
+    Server(const ServerOptions& options, std::ostream& out, std::ostream& err)
+        : m_options(options),
+          m_out(out),
+          m_err(err),
+          m_pTarget(tolflash::OpenSimulatedTarget(TargetRequest(options),
+                                                  [this](const std::string& stateFile) {
+                                                      Notice("waiting for another run to finish with " +
+                                                             stateFile + " ...");
+                                                  })),
+          // tolflash's simulated target is a SimHost over the device, which is what the server drives.
+          m_device(dynamic_cast<sim::SimHost&>(m_pTarget->Host()).Device()),
+          m_listener(options.address) {}
+
+    // Serves clients until one kills the chip, the one client of --once is done, or a stop is requested;
+    // keeps the flash on the way out, also when a failure ends the run. False when it could not be kept.
+    bool Run() {
+        if (!m_listener.IsLoopback()) {
+            m_err
+                << "tolsim: warning: " << m_listener.BoundAddress()
+                << " can be reached from other machines, and whoever connects controls the simulated chip\n";
+        }
+        // Printed also with --quiet: with port 0 it is the only way to learn the port.
+        m_out << "tolsim: chip " << m_pTarget->Name() << " listening on " << m_listener.BoundAddress()
+              << std::endl;
+        try {
+            ServeClients();
+        } catch (...) {
+            KeepFlash();
+            throw;
+        }
+        const bool kept = KeepFlash();
+        if (!m_options.bQuiet) {
+            m_out << CountersLine(m_counters) << std::endl;
+        }
+        return kept;
+    }
+
+  private:
+    void ServeClients() {
+        bool more = true;
+        while (more && !tolflash::InterruptionRequested()) {
+            if (std::optional<Connection> client = m_listener.Accept(kAcceptStep)) {
+                more = Serve(*client) && !m_options.bOnce;
+            }
+        }
+    }
+
+    // Whether the server goes on to the next client.
+    bool Serve(Connection& client) {
+        Notice("client connected");
+        RemoteLink link(client, std::chrono::milliseconds(m_options.uiLatencyMs), m_counters);
+        GdbSession session(
+            m_device, link, m_counters, [this] { return KeepFlash(); },
+            [] { return tolflash::InterruptionRequested(); });
+        const SessionEnd end = session.Serve();
+        client.Close();
+        Notice(end == SessionEnd::kDetached ? "client detached" : "client gone");
+        return end == SessionEnd::kDetached || end == SessionEnd::kClosed;
+    }
+
+    bool KeepFlash() {
+        try {
+            m_pTarget->KeepFlashContents();
+            return true;
+        } catch (const tolflash::ToolError& error) {
+            m_err << "tolsim: error: " << error.what() << '\n';
+            return false;
+        }
+    }
+
+    void Notice(const std::string& text) {
+        if (!m_options.bQuiet) {
+            m_out << "tolsim: " << text << std::endl;
+        }
+    }
+
+    const ServerOptions& m_options;
+    std::ostream& m_out;
+    std::ostream& m_err;
+    std::unique_ptr<tolflash::Target> m_pTarget;
+    sim::SimulatedDevice& m_device;
+    Listener m_listener;
+    ServerCounters m_counters;
+};
+
+}  // namespace
+
+int RunTolsim(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    const tolflash::InterruptionHandling interruptions;
+    const CommandLineResult parsed = ParseCommandLine(argc, argv);
+    if (!parsed.options) {
+        (parsed.exitCode == 0 ? out : err) << parsed.sText;
+        return parsed.exitCode;
+    }
+    try {
+        if (!Server(*parsed.options, out, err).Run()) {
+            return static_cast<int>(tolflash::ExitCode::kInputError);
+        }
+    } catch (const tolflash::ToolError& error) {
+        err << "tolsim: error: " << error.what() << '\n';
+        return static_cast<int>(error.Code());
+    } catch (const std::exception& error) {
+        err << "tolsim: error: " << error.what() << '\n';
+        return static_cast<int>(tolflash::ExitCode::kTargetError);
+    }
+    return 0;
+}
+
+}  // namespace tolsim

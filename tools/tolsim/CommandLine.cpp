@@ -1,0 +1,63 @@
+#include "CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <sstream>
+
+#include "ToolError.h"
+#include "sim/ChipDescription.h"
+
+namespace tolsim {
+namespace {
+
+void AddAddressOption(CLI::App& app, ListenAddress& address) {
+    app.add_option_function<std::string>(
+           "--gdb",
+           [&address](const std::string& text) {
+               const std::optional<ListenAddress> parsed = ParseListenAddress(text);
+               if (!parsed) {
+                   throw CLI::ValidationError("--gdb", "expected HOST:PORT (such as " +
+                                                           std::string(kDefaultListenAddress) + "), not '" +
+                                                           text + "'");
+               }
+               address = *parsed;
+           },
+           std::string("address to listen on for a GDB client; port 0 takes a free port (default ") +
+               kDefaultListenAddress + ")")
+        ->type_name("HOST:PORT");
+}
+
+}  // namespace
+
+CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
+    ServerOptions options;
+    options.address = *ParseListenAddress(kDefaultListenAddress);
+    CLI::App app("tolsim: a simulated Tolvaric chip served to a GDB client over the remote serial protocol",
+                 "tolsim");
+    app.add_option("--chip", options.sChip,
+                   "simulated chip name, or a chip file (.toml) (default " + sim::DefaultChipName() + ")")
+        ->type_name("NAME|FILE");
+    app.add_option("--state", options.sStateFile, "state file that keeps the chip's flash between runs")
+        ->type_name("FILE");
+    app.add_flag("--fresh", options.bFresh, "start from erased flash instead of the saved state");
+    app.add_flag("--wait", options.bWait, "wait while another run uses the state file");
+    AddAddressOption(app, options.address);
+    app.add_option("--latency-ms", options.uiLatencyMs, "delay before each reply, as a slow probe has")
+        ->type_name("N");
+    app.add_flag("--once", options.bOnce, "serve one client, then exit");
+    app.add_flag("-q,--quiet", options.bQuiet, "print nothing but the address and errors");
+    CommandLineResult result;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = app.exit(error, out, err);
+        result.exitCode = code == 0 ? 0 : static_cast<int>(tolflash::ExitCode::kUsageError);
+        result.sText = code == 0 ? out.str() : err.str();
+        return result;
+    }
+    result.options = std::move(options);
+    return result;
+}
+
+}  // namespace tolsim

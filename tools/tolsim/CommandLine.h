@@ -1,0 +1,32 @@
+// The command line of tolsim, parsed with CLI11.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ListenAddress.h"
+
+namespace tolsim {
+
+struct ServerOptions {
+    std::string sChip;       // a shipped chip's name or a chip file (.toml); empty: the default chip
+    std::string sStateFile;  // empty: the chip's file in the user's state directory, as tolflash keeps it
+    bool bFresh = false;     // start with erased flash instead of the state file's contents
+    bool bWait = false;      // wait while another run holds the state file
+    ListenAddress address;
+    uint32_t uiLatencyMs = 0;  // delay before each reply
+    bool bOnce = false;        // serve one client, then exit
+    bool bQuiet = false;       // no notices and no counters line
+};
+
+struct CommandLineResult {
+    std::optional<ServerOptions> options;  // empty: the run ends with exitCode (help shown or a usage error)
+    int exitCode = 0;
+    std::string sText;  // the help (exit code 0) or the usage error (exit code 2)
+};
+
+// Prints nothing: the caller shows the help or the usage error.
+CommandLineResult ParseCommandLine(int argc, const char* const* argv);
+
+}  // namespace tolsim

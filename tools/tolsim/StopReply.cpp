@@ -1,0 +1,13 @@
+#include "StopReply.h"
+
+#include "CoreRegisters.h"
+#include "common/TextFormat.h"
+
+namespace tolsim {
+
+std::string StopReplyText(const TargetStop& stop, bool bigEndian) {
+    return FormatText("T%02x%02zx:", static_cast<unsigned>(stop.signal), kPcNumber) +
+           WireWord(stop.uiPc, bigEndian) + ";";
+}
+
+}  // namespace tolsim
