@@ -39,7 +39,4 @@ struct SimulatedTargetRequest {
 std::unique_ptr<Target> OpenSimulatedTarget(const SimulatedTargetRequest& request,
                                             const std::function<void(const std::string&)>& onWait);
 
-// The default state file of a chip: <user state directory>/tolflash/<chip>.state.
-std::string DefaultStateFile(const std::string& chipName);
-
 }  // namespace tolflash

@@ -7,9 +7,8 @@
 #include "Interruption.h"
 #include "Listener.h"
 #include "RemoteLink.h"
-#include "Target.h"
+#include "SimulatedChip.h"
 #include "ToolError.h"
-#include "sim/SimHost.h"
 
 namespace tolsim {
 namespace {
@@ -17,14 +16,8 @@ namespace {
 // How long one wait for a client lasts before a stop request is looked at again.
 constexpr std::chrono::milliseconds kAcceptStep(100);
 
-tolflash::SimulatedTargetRequest TargetRequest(const ServerOptions& options) {
-    tolflash::SimulatedTargetRequest request;
-    request.sChip = options.sChip;
-    request.sStateFile = options.sStateFile;
-    request.bFresh = options.bFresh;
-    request.bWaitForState = options.bWait;
-    request.sInstallDirectory = sim::BuiltTreeDirectory();
-    return request;
+tolflash::SimulatedChipRequest ChipRequest(const ServerOptions& options) {
+    return {options.sChip, options.sStateFile, options.bFresh, options.bWait};
 }
 
 // The simulated chip with its flash kept in the state file, and the clients it serves.
@@ -34,13 +27,10 @@ class Server {
         : m_options(options),
           m_out(out),
           m_err(err),
-          m_pTarget(tolflash::OpenSimulatedTarget(TargetRequest(options),
-                                                  [this](const std::string& stateFile) {
-                                                      Notice("waiting for another run to finish with " +
-                                                             stateFile + " ...");
-                                                  })),
-          // tolflash's simulated target is a SimHost over the device, which is what the server drives.
-          m_device(dynamic_cast<sim::SimHost&>(m_pTarget->Host()).Device()),
+          m_chip(ChipRequest(options),
+                 [this](const std::string& stateFile) {
+                     Notice("waiting for another run to finish with " + stateFile + " ...");
+                 }),
           m_listener(options.address) {}
 
     // Serves clients until one kills the chip, the one client of --once is done, or a stop is requested;
@@ -52,8 +42,8 @@ class Server {
                 << " can be reached from other machines, and whoever connects controls the simulated chip\n";
         }
         // Printed also with --quiet: with port 0 it is the only way to learn the port.
-        m_out << "tolsim: chip " << m_pTarget->Name() << " listening on " << m_listener.BoundAddress()
-              << std::endl;
+        m_out << "tolsim: chip " << m_chip.Device().Chip().sName << " listening on "
+              << m_listener.BoundAddress() << std::endl;
         try {
             ServeClients();
         } catch (...) {
@@ -82,7 +72,7 @@ class Server {
         Notice("client connected");
         RemoteLink link(client, std::chrono::milliseconds(m_options.uiLatencyMs), m_counters);
         GdbSession session(
-            m_device, link, m_counters, [this] { return KeepFlash(); },
+            m_chip.Device(), link, m_counters, [this] { return KeepFlash(); },
             [] { return tolflash::InterruptionRequested(); });
         const SessionEnd end = session.Serve();
         client.Close();
@@ -92,7 +82,7 @@ class Server {
 
     bool KeepFlash() {
         try {
-            m_pTarget->KeepFlashContents();
+            m_chip.KeepFlashContents();
             return true;
         } catch (const tolflash::ToolError& error) {
             m_err << "tolsim: error: " << error.what() << '\n';
@@ -109,8 +99,7 @@ class Server {
     const ServerOptions& m_options;
     std::ostream& m_out;
     std::ostream& m_err;
-    std::unique_ptr<tolflash::Target> m_pTarget;
-    sim::SimulatedDevice& m_device;
+    tolflash::SimulatedChip m_chip;
     Listener m_listener;
     ServerCounters m_counters;
 };

@@ -1,9 +1,7 @@
-// Where simulated chips keep their flash between runs: the user's state directory (XDG on Linux, the local
-// application data folder on Windows).
-#include <cstdlib>
-#include <string>
+#include "StateDirectory.h"
 
-#include "Target.h"
+#include <cstdlib>
+
 #include "common/Platform.h"
 
 namespace tolflash {

@@ -1,0 +1,41 @@
+// A simulated chip as the command-line tools open it: chosen by a shipped chip's name or a chip file's path,
+// its flash kept between runs in a state file that is locked while the chip is open, as a board keeps its
+// flash and as only one debugger reaches a board at a time.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "StateLock.h"
+#include "sim/SimulatedDevice.h"
+
+namespace tolflash {
+
+struct SimulatedChipRequest {
+    std::string sChip;           // a shipped chip's name, or the path of a chip file (.toml); empty: default
+    std::string sStateFile;      // empty: the chip's file in the user's state directory
+    bool bFresh = false;         // start with erased flash instead of the state file's contents
+    bool bWaitForState = false;  // wait while another run holds the state file, instead of failing
+};
+
+class SimulatedChip {
+  public:
+    // Throws an input error for an unknown chip, an unreadable chip file or a state file that cannot be used
+    // or that another run holds; `onWait` is told the state file before a wait for it.
+    SimulatedChip(const SimulatedChipRequest& request, const std::function<void(const std::string&)>& onWait);
+
+    sim::SimulatedDevice& Device() { return *m_pDevice; }
+    const sim::SimulatedDevice& Device() const { return *m_pDevice; }
+    const std::string& StateFile() const { return m_sStateFile; }
+    // Writes the flash contents to the state file (whole: through a temporary file); an input error names the
+    // file when it cannot be written.
+    void KeepFlashContents();
+
+  private:
+    std::string m_sStateFile;
+    std::unique_ptr<StateLock> m_pLock;  // released after the device is gone
+    std::unique_ptr<sim::SimulatedDevice> m_pDevice;
+};
+
+}  // namespace tolflash

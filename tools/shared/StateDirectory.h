@@ -1,0 +1,12 @@
+// Where simulated chips keep their flash between runs: the user's state directory (XDG on Linux, the local
+// application data folder on Windows).
+#pragma once
+
+#include <string>
+
+namespace tolflash {
+
+// The default state file of a chip: <user state directory>/tolflash/<chip>.state.
+std::string DefaultStateFile(const std::string& chipName);
+
+}  // namespace tolflash
