@@ -224,10 +224,12 @@ std::string DebuggerHost::RunOnce() {
     FlushRegisters();
     const Halt halt = m_port.Resume(startAt, RunTimeout());
     m_knownRegisters.clear();
-    m_knownRegisters[CoreRegister::kPc] = halt.uiPc;
     if (halt.reason == HaltReason::kBreakpoint && m_breakpoints.count(halt.uiPc) != 0) {
+        m_knownRegisters[CoreRegister::kPc] = halt.uiPc;
         return "";
     }
+    // After a fault the port names the faulting instruction, which need not be where the core stands (a
+    // server that catches faults on the exception vectors): the PC is read again when asked for.
     return HaltText(halt);
 }
 

@@ -289,22 +289,4 @@ void Cpu::DropCodeAtChangedStops(const std::set<uint32_t>& stops) {
     m_lastStops = stops;
 }
 
-std::string Cpu::Run(const std::set<uint32_t>& breakpoints, uint64_t budget) {
-    return DescribeStop(RunUntilStop(breakpoints, budget), budget);
-}
-
-std::string Cpu::DescribeStop(const Stop& stop, uint64_t budget) {
-    switch (stop.kind) {
-        case Stop::Kind::kBreakpoint:
-            return "";
-        case Stop::Kind::kBudgetSpent:
-            return FormatText("Target did not reach a breakpoint within %llu instructions (PC 0x%08X)",
-                              static_cast<unsigned long long>(budget), stop.uiPc);
-        case Stop::Kind::kStopped:
-            return FormatText("Target stopped at PC 0x%08X without reaching a breakpoint", stop.uiPc);
-        default:
-            return FormatText("Target stopped at PC 0x%08X: %s", stop.uiPc, stop.sReason.c_str());
-    }
-}
-
 }  // namespace sim

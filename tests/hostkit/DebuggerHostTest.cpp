@@ -213,10 +213,11 @@ TEST_F(DebuggerHostTest, HaltsOtherThanAtABreakpointAreTheRunsError) {
     };
     for (const Case& c : cases) {
         port.nextHalt = c.halt;
+        port.registers[CoreRegister::kPc] = 0x00000010;  // where the core stands, e.g. at a caught vector
         EXPECT_EQ(Error(host.Run()), c.error);
         uint64_t pc = 0;
         ASSERT_EQ(Error(host.ReadRegister(tolvaric::kProgramCounterId, &pc)), "");
-        EXPECT_EQ(pc, c.halt.uiPc) << "known from the halt";
+        EXPECT_EQ(pc, 0x00000010u) << "read from the core, not taken from the halt";
     }
 }
 

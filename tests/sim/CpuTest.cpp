@@ -7,12 +7,12 @@
 
 #include <vector>
 
-#include "common/TextFormat.h"
 #include "sim/SimulatedDevice.h"
 
 namespace {
 
 constexpr uint32_t kRam = 0x08000000;
+constexpr auto kBreakpoint = sim::Cpu::Stop::Kind::kBreakpoint;
 
 void PutLittleEndian(std::vector<uint8_t>& code, uint32_t value, int size) {
     for (int b = 0; b < size; ++b) {
@@ -35,10 +35,10 @@ std::vector<uint8_t> TinyBlocks(size_t count, bool thumb) {
 }
 
 // Writes `code` to RAM and runs it from its start to its end.
-std::string RunCode(sim::SimulatedDevice& device, const std::vector<uint8_t>& code) {
+sim::Cpu::Stop::Kind RunCode(sim::SimulatedDevice& device, const std::vector<uint8_t>& code) {
     device.WriteMemory(kRam, code.data(), code.size());
     device.Processor().SetProgramCounter(kRam);
-    return device.Run({kRam + static_cast<uint32_t>(code.size())}, code.size());
+    return device.RunUntilStop({kRam + static_cast<uint32_t>(code.size())}, code.size()).kind;
 }
 
 // Unicorn 2.0.1 without renewal crashes in here once its translation buffer has filled (about 1.25 GiB are
@@ -47,7 +47,7 @@ TEST(CpuTest, ReloadedCodeBeyondTheTranslationBufferRuns) {
     sim::SimulatedDevice device(sim::LoadShippedChip("tv5702-r4le"));
     const std::vector<uint8_t> code = TinyBlocks(8192, false);
     for (int i = 0; i < 800; ++i) {
-        ASSERT_EQ(RunCode(device, code), "") << "iteration " << i;
+        ASSERT_EQ(RunCode(device, code), kBreakpoint) << "iteration " << i;
     }
     EXPECT_GE(device.Processor().Renewals(), 6u);
     EXPECT_EQ(device.Processor().InstructionsExecuted(), 800u * 8192);
@@ -60,10 +60,10 @@ TEST(CpuTest, StopsThatComeOrGoInCodeThatRanBeforeTakeEffect) {
     sim::Cpu& cpu = device.Processor();
     const std::vector<uint8_t> code = TinyBlocks(16, false);
     const uint32_t end = kRam + static_cast<uint32_t>(code.size());
-    ASSERT_EQ(RunCode(device, code), "");
+    ASSERT_EQ(RunCode(device, code), kBreakpoint);
     cpu.SetProgramCounter(kRam);
     const sim::Cpu::Stop early = device.RunUntilStop({kRam + 0x20, end}, 100);
-    EXPECT_EQ(early.kind, sim::Cpu::Stop::Kind::kBreakpoint);
+    EXPECT_EQ(early.kind, kBreakpoint);
     EXPECT_EQ(early.uiPc, kRam + 0x20) << "a new stop inside code translated without it";
     cpu.SetProgramCounter(kRam);
     const sim::Cpu::Stop late = device.RunUntilStop({end}, 100);
@@ -79,7 +79,7 @@ TEST_P(CpuRenewalTest, CarriesRegistersAndMemoryOver) {
     const std::vector<uint8_t> code = TinyBlocks(16, thumb);
     const uint32_t end = kRam + static_cast<uint32_t>(code.size());
     cpu.SetRenewalThreshold(1);
-    ASSERT_EQ(RunCode(device, code), "");
+    ASSERT_EQ(RunCode(device, code), kBreakpoint);
     ASSERT_EQ(cpu.Renewals(), 0u);
 
     const std::vector<int> ids = {UC_ARM_REG_R0,  UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
@@ -102,7 +102,7 @@ TEST_P(CpuRenewalTest, CarriesRegistersAndMemoryOver) {
     std::vector<uint8_t> flash(4);
     device.ReadMemory(0xFFFFFFF0, flash.data(), flash.size());
 
-    ASSERT_EQ(device.Run({end}, 10), "") << "starts at the breakpoint: nothing runs";
+    ASSERT_EQ(device.RunUntilStop({end}, 10).kind, kBreakpoint) << "starts at the breakpoint: nothing runs";
     ASSERT_EQ(cpu.Renewals(), 1u);
     for (size_t i = 0; i < ids.size(); ++i) {
         EXPECT_EQ(cpu.ReadRegister(ids[i]), registers[i]) << "register " << i;
@@ -119,9 +119,9 @@ TEST_P(CpuRenewalTest, CarriesRegistersAndMemoryOver) {
 
     // The renewed engine runs the code in the core's state, reaches the flash cells and the controller.
     cpu.SetProgramCounter(kRam);
-    EXPECT_EQ(device.Run({end}, code.size()), "");
+    EXPECT_EQ(device.RunUntilStop({end}, code.size()).kind, kBreakpoint);
     EXPECT_EQ(cpu.Renewals(), 1u) << "a run that starts at a breakpoint translates nothing";
-    EXPECT_EQ(RunCode(device, code), "");
+    EXPECT_EQ(RunCode(device, code), kBreakpoint);
     EXPECT_EQ(cpu.Renewals(), 2u);
 }
 
@@ -151,10 +151,10 @@ TEST(CpuTest, FaultsEndTheRunNamingThePc) {
             device.WriteMemory(kRam, code.data(), code.size());
             device.Processor().WriteRegister(UC_ARM_REG_R1, c.r1);
             device.Processor().SetProgramCounter(c.start);
-            const std::string error = device.Run({kRam + 0x100}, 1000);
-            const std::string prefix = FormatText("Target stopped at PC 0x%08X: ", c.place);
-            EXPECT_EQ(error.compare(0, prefix.size(), prefix), 0) << error;
-            EXPECT_GT(error.size(), prefix.size()) << "and says why";
+            const sim::Cpu::Stop stop = device.RunUntilStop({kRam + 0x100}, 1000);
+            EXPECT_NE(stop.kind, kBreakpoint);
+            EXPECT_EQ(stop.uiPc, c.place);
+            EXPECT_FALSE(stop.sReason.empty()) << "says why";
             EXPECT_EQ(device.Processor().ProgramCounter(), c.place);
             std::vector<uint8_t> cells(4);
             device.ReadMemory(0x00001000, cells.data(), cells.size());

@@ -269,8 +269,9 @@ TEST(SimulatedDeviceTest, ASaveThatCannotCompleteLeavesTheOldFile) {
 TEST(SimulatedDeviceTest, RunThatFaultsReportsThePlace) {
     sim::SimulatedDevice device(sim::LoadShippedChip("tv5702-r4le"));
     device.Processor().SetProgramCounter(0x20000000);
-    const std::string error = device.Run({0x20000100}, 1000);
-    EXPECT_NE(error.find("Target stopped at PC 0x20000000"), std::string::npos) << error;
+    const sim::Cpu::Stop stop = device.RunUntilStop({0x20000100}, 1000);
+    EXPECT_EQ(stop.kind, sim::Cpu::Stop::Kind::kMemoryFault);
+    EXPECT_EQ(stop.uiPc, 0x20000000u);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ enum class HaltReason {
 
 struct Halt {
     HaltReason reason = HaltReason::kBreakpoint;
-    uint32_t uiPc = 0;    // where the core stands
+    uint32_t uiPc = 0;    // where the core stands; for a fault, the faulting instruction
     std::string sDetail;  // the fault's kind, or what the time-out was ("10 s", "200000000 instructions")
 };
 

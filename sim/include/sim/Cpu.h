@@ -71,10 +71,6 @@ class Cpu : public TargetMemory {
     // Runs from the program counter until it reaches one of `breakpoints` or something else stops it, at most
     // `budget` instructions.
     Stop RunUntilStop(const std::set<uint32_t>& breakpoints, uint64_t budget);
-    // The same run, told as a text: "" at a breakpoint, else what stopped it ("Target stopped at PC 0x...: ...",
-    // "Target did not reach a breakpoint within N instructions (PC 0x...)").
-    std::string Run(const std::set<uint32_t>& breakpoints, uint64_t budget);
-    static std::string DescribeStop(const Stop& stop, uint64_t budget);
     // Instructions executed by all runs so far.
     uint64_t InstructionsExecuted() const { return m_ullInstructions; }
     // A failure inside a device callback: stops the run, which then reports `text`.

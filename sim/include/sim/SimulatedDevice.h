@@ -37,10 +37,7 @@ class SimulatedDevice {
     // Raises what WriteMemory would raise for a write of `size` bytes at `address`, writing nothing.
     void CheckWritable(uint32_t address, size_t size) const;
 
-    // Runs the CPU (Cpu::Run, Cpu::RunUntilStop).
-    std::string Run(const std::set<uint32_t>& breakpoints, uint64_t budget) {
-        return m_cpu.Run(breakpoints, budget);
-    }
+    // Runs the CPU (Cpu::RunUntilStop).
     Cpu::Stop RunUntilStop(const std::set<uint32_t>& breakpoints, uint64_t budget) {
         return m_cpu.RunUntilStop(breakpoints, budget);
     }
