@@ -1,0 +1,77 @@
+// A target behind a GDB server as a target port: memory, the core registers, breakpoints and runs through a
+// GdbRemoteClient, with what differs between servers taken from GdbServerSettings. The core's profile comes
+// from the server's target description; the data byte order from the settings or CPSR.E; the RAM from the
+// server's memory map when it offers one.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hostkit/TargetPort.h"
+#include "remote/ByteStream.h"
+#include "remote/CoreRegisterMap.h"
+#include "remote/GdbRemoteClient.h"
+#include "remote/GdbServerSettings.h"
+
+namespace remote {
+
+class GdbRemotePort : public hostkit::TargetPort {
+  public:
+    // Negotiates with the server and reads what it says of the target. PortError when the server offers no
+    // target description, describes no ARM core, or the data byte order cannot be told.
+    GdbRemotePort(std::unique_ptr<ByteStream> stream, GdbServerSettings settings);
+    // Takes out the breakpoints it set itself and detaches; errors are ignored.
+    ~GdbRemotePort() override;
+    GdbRemotePort(const GdbRemotePort&) = delete;
+    GdbRemotePort& operator=(const GdbRemotePort&) = delete;
+
+    bool BigEndian() const override { return m_bBigEndian; }
+    hostkit::CoreProfile Profile() const override { return m_registers.Profile(); }
+    std::vector<hostkit::MemoryRange> Ram() const override { return m_ram; }
+    bool BreakpointsKeepMemory() const override;
+    size_t LargestAccess() const override { return m_client.LargestMemoryWrite(); }
+
+    void ReadMemory(uint32_t address, uint8_t* bytes, size_t count) override;
+    void WriteMemory(uint32_t address, const uint8_t* bytes, size_t count) override;
+    uint32_t ReadRegister(hostkit::CoreRegister reg) override;
+    void WriteRegister(hostkit::CoreRegister reg, uint32_t value) override;
+    void SetBreakpoint(uint32_t address) override;
+    void ClearBreakpoint(uint32_t address) override;
+    // "c addr" when `startAt` is given, else vCont;c when offered, else c. When no stop comes within
+    // `timeout` the target is interrupted and the halt is a time-out.
+    hostkit::Halt Resume(std::optional<uint32_t> startAt, std::chrono::milliseconds timeout) override;
+    // The reset commands, then the byte order read again.
+    void Reset() override;
+
+    // The server's console output since the last call, for the user.
+    std::string TakeConsoleOutput() { return m_client.TakeConsoleOutput(); }
+    TrafficCounts Counts() const { return m_client.Counts(); }
+
+  private:
+    bool DataBigEndian();
+    uint32_t Decode(const std::vector<uint8_t>& bytes) const;
+    std::vector<uint8_t> Encode(uint32_t value) const;
+    // The offset of `reg` in the `g` packet's bytes, checked against their number.
+    size_t AllRegistersOffset(const std::vector<uint8_t>& all, hostkit::CoreRegister reg) const;
+    unsigned BreakpointKind() const;
+    void ArmFaultCatch();
+    void LiftFaultCatch(uint32_t address, uint64_t count);
+    hostkit::Halt Classify(const StopReply& stop, bool interrupted, std::chrono::milliseconds timeout);
+    uint32_t StopPc(const StopReply& stop);
+
+    GdbServerSettings m_settings;
+    GdbRemoteClient m_client;
+    CoreRegisterMap m_registers;
+    std::vector<hostkit::MemoryRange> m_ram;
+    bool m_bVContContinue = false;
+    bool m_bSingleReads = true;   // until p is answered empty: g from then on
+    bool m_bSingleWrites = true;  // until P is answered empty: g and G from then on
+    bool m_bBigEndian = false;
+    std::set<uint32_t> m_breakpoints;  // the host's
+    std::set<uint32_t> m_faultCatch;   // on exception vectors, the port's own
+};
+
+}  // namespace remote

@@ -1,0 +1,40 @@
+// What differs between GDB servers, as settings of GdbRemotePort, and the presets for the servers we know.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "remote/GdbRemoteClient.h"
+
+namespace remote {
+
+enum class GdbServerKind { kOpenOcd, kJLink, kPyOcd, kQemu, kGeneric };
+
+// How the server sends register values: QEMU always little-endian, the probe servers in the target's data
+// byte order.
+enum class RegisterByteOrder { kLittleEndian, kTargetOrder };
+
+struct GdbServerSettings {
+    // The monitor commands (qRcmd) that reset the target and halt its core, in order; none: Reset only reads
+    // the registers again.
+    std::vector<std::string> vResetCommands;
+    RegisterByteOrder registerOrder = RegisterByteOrder::kTargetOrder;
+    BreakpointType breakpoints = BreakpointType::kSoftware;
+    // The server emulates software breakpoints instead of writing an instruction into memory (QEMU).
+    bool bSoftwareBreakpointsKeepMemory = false;
+    // Catch the faults of an R-class core with breakpoints on its exception vectors (undefined instruction
+    // 0x04, prefetch abort 0x0C, data abort 0x10), for servers that show a fault no other way (QEMU).
+    bool bCatchFaults = false;
+    // The target's data byte order when the caller knows the core; without it an R-class core's CPSR.E
+    // tells, on a server that sends registers little-endian.
+    std::optional<bool> bigEndian;
+    std::chrono::milliseconds replyTimeout{5000};
+    // How long the stop reply may take after an interrupt.
+    std::chrono::milliseconds interruptTimeout{1000};
+};
+
+GdbServerSettings PresetFor(GdbServerKind kind);
+
+}  // namespace remote

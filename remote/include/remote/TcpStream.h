@@ -1,0 +1,31 @@
+// A TCP connection to a GDB server, the byte stream in use. The platform's socket code lives in TcpStream.cpp
+// alone.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "remote/ByteStream.h"
+
+namespace remote {
+
+struct ServerAddress {
+    std::string sHost;
+    uint16_t usPort = 0;
+};
+
+// "HOST:PORT", with an IPv6 host in brackets ("[::1]:3333"); nullopt when the text is not of that form or
+// the port is not a number from 1 to 65535.
+std::optional<ServerAddress> ParseServerAddress(std::string_view text);
+// "HOST:PORT" again, as messages name the server.
+std::string AddressText(const ServerAddress& address);
+
+// Connects within `timeout`. PortError: "cannot connect to 127.0.0.1:3333: Connection refused", or "...: no
+// answer within 5 s".
+std::unique_ptr<ByteStream> ConnectTcp(const ServerAddress& address, std::chrono::milliseconds timeout);
+
+}  // namespace remote

@@ -1,0 +1,274 @@
+#include "remote/GdbRemotePort.h"
+
+#include <algorithm>
+
+#include "DurationText.h"
+#include "common/TextFormat.h"
+#include "remote/MemoryMap.h"
+#include "tolvaric/HostRegisterIds.h"
+
+namespace remote {
+namespace {
+
+using hostkit::CoreRegister;
+using hostkit::Halt;
+using hostkit::HaltReason;
+
+// An exception vector of an R-class core, what reaching it means, and how far past the faulting instruction
+// the exception's link register points (ARM state).
+struct FaultVector {
+    uint32_t uiAddress;
+    const char* pKind;
+    uint32_t uiReturnOffset;
+};
+constexpr FaultVector kFaultVectors[] = {
+    {0x04, "undefined instruction", 4},
+    {0x0C, "prefetch abort", 4},
+    {0x10, "data abort", 8},
+};
+
+const FaultVector* FaultVectorAt(uint32_t address) {
+    for (const FaultVector& vector : kFaultVectors) {
+        if (vector.uiAddress == address) {
+            return &vector;
+        }
+    }
+    return nullptr;
+}
+
+// The signals a server may report a fault with.
+const char* FaultSignalName(unsigned signal) {
+    switch (signal) {
+        case kSignalIllegal:
+            return "SIGILL";
+        case kSignalBus:
+            return "SIGBUS";
+        case kSignalSegmentation:
+            return "SIGSEGV";
+        default:
+            return nullptr;
+    }
+}
+
+CoreRegisterMap Negotiate(GdbRemoteClient& client) {
+    const ServerFeatures& features = client.QuerySupported();
+    if (features.bNoAckMode) {
+        client.StartNoAckMode();
+    }
+    if (!features.bTargetDescription) {
+        throw hostkit::PortError(
+            FormatText("the GDB server at %s offers no target description (qXfer:features:read)",
+                       client.Peer().c_str()));
+    }
+    return CoreRegisterMap(
+        ReadTargetDescription([&](const std::string& name) { return client.ReadFeatureDocument(name); }));
+}
+
+}  // namespace
+
+GdbRemotePort::GdbRemotePort(std::unique_ptr<ByteStream> stream, GdbServerSettings settings)
+    : m_settings(std::move(settings)),
+      m_client(std::move(stream), m_settings.replyTimeout),
+      m_registers(Negotiate(m_client)) {
+    if (m_client.Features().bMemoryMap) {
+        m_ram = ReadMemoryMapRam(m_client.ReadMemoryMap());
+    }
+    m_bVContContinue = m_client.Features().bVContSupported && m_client.QueryVContContinue();
+    m_bBigEndian = DataBigEndian();
+}
+
+GdbRemotePort::~GdbRemotePort() {
+    try {
+        LiftFaultCatch(0, uint64_t{1} << 32);
+        m_client.Detach();
+    } catch (...) {
+        // The connection may already be gone; there is nothing left to undo then.
+    }
+}
+
+bool GdbRemotePort::BreakpointsKeepMemory() const {
+    return m_settings.breakpoints == BreakpointType::kHardware || m_settings.bSoftwareBreakpointsKeepMemory;
+}
+
+void GdbRemotePort::ReadMemory(uint32_t address, uint8_t* bytes, size_t count) {
+    m_client.ReadMemory(address, bytes, count);
+}
+
+void GdbRemotePort::WriteMemory(uint32_t address, const uint8_t* bytes, size_t count) {
+    if (!BreakpointsKeepMemory()) {
+        LiftFaultCatch(address, count);
+    }
+    m_client.WriteMemory(address, bytes, count);
+}
+
+uint32_t GdbRemotePort::ReadRegister(CoreRegister reg) {
+    if (m_bSingleReads) {
+        if (const std::optional<std::vector<uint8_t>> value =
+                m_client.ReadRegister(m_registers.Register(reg))) {
+            return Decode(*value);
+        }
+        m_bSingleReads = false;
+    }
+    const std::vector<uint8_t> all = m_client.ReadAllRegisters();
+    const size_t offset = AllRegistersOffset(all, reg);
+    return Decode(std::vector<uint8_t>(all.begin() + offset, all.begin() + offset + 4));
+}
+
+void GdbRemotePort::WriteRegister(CoreRegister reg, uint32_t value) {
+    const std::vector<uint8_t> bytes = Encode(value);
+    if (m_bSingleWrites && m_client.WriteRegister(m_registers.Register(reg), bytes)) {
+        return;
+    }
+    m_bSingleWrites = false;
+    std::vector<uint8_t> all = m_client.ReadAllRegisters();
+    std::copy(bytes.begin(), bytes.end(), all.begin() + AllRegistersOffset(all, reg));
+    m_client.WriteAllRegisters(all);
+}
+
+void GdbRemotePort::SetBreakpoint(uint32_t address) {
+    // A vector caught already holds the breakpoint the host asks for.
+    if (m_faultCatch.erase(address) == 0) {
+        m_client.InsertBreakpoint(m_settings.breakpoints, address, BreakpointKind());
+    }
+    m_breakpoints.insert(address);
+}
+
+void GdbRemotePort::ClearBreakpoint(uint32_t address) {
+    m_client.RemoveBreakpoint(m_settings.breakpoints, address, BreakpointKind());
+    m_breakpoints.erase(address);
+}
+
+Halt GdbRemotePort::Resume(std::optional<uint32_t> startAt, std::chrono::milliseconds timeout) {
+    ArmFaultCatch();
+    if (startAt || !m_bVContContinue) {
+        m_client.Continue(startAt);
+    } else {
+        m_client.ContinueAll();
+    }
+    std::optional<StopReply> stop = m_client.WaitForStop(timeout);
+    const bool interrupted = !stop;
+    if (interrupted) {
+        m_client.Interrupt();
+        stop = m_client.WaitForStop(m_settings.interruptTimeout);
+    }
+    if (!stop) {
+        throw hostkit::PortError(
+            FormatText("the GDB server at %s did not stop the target within %s of an interrupt",
+                       m_client.Peer().c_str(), DurationText(m_settings.interruptTimeout).c_str()));
+    }
+    return Classify(*stop, interrupted, timeout);
+}
+
+void GdbRemotePort::Reset() {
+    for (const std::string& command : m_settings.vResetCommands) {
+        m_client.RunMonitorCommand(command);
+    }
+    m_bBigEndian = DataBigEndian();
+}
+
+bool GdbRemotePort::DataBigEndian() {
+    if (m_settings.bigEndian) {
+        return *m_settings.bigEndian;
+    }
+    if (Profile() == hostkit::CoreProfile::kRClass &&
+        m_settings.registerOrder == RegisterByteOrder::kLittleEndian) {
+        return (ReadRegister(CoreRegister::kStatus) & tolvaric::kBigEndianStatusBit) != 0;
+    }
+    throw hostkit::PortError(
+        FormatText("cannot tell the data byte order of the target behind the GDB server at %s: give the "
+                   "core's byte order",
+                   m_client.Peer().c_str()));
+}
+
+uint32_t GdbRemotePort::Decode(const std::vector<uint8_t>& bytes) const {
+    const bool bigEndian = m_settings.registerOrder == RegisterByteOrder::kTargetOrder && m_bBigEndian;
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        value |= uint32_t{bytes[i]} << (8 * (bigEndian ? 3 - i : i));
+    }
+    return value;
+}
+
+std::vector<uint8_t> GdbRemotePort::Encode(uint32_t value) const {
+    const bool bigEndian = m_settings.registerOrder == RegisterByteOrder::kTargetOrder && m_bBigEndian;
+    std::vector<uint8_t> bytes(4);
+    for (size_t i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<uint8_t>(value >> (8 * (bigEndian ? 3 - i : i)));
+    }
+    return bytes;
+}
+
+size_t GdbRemotePort::AllRegistersOffset(const std::vector<uint8_t>& all, CoreRegister reg) const {
+    const size_t offset = m_registers.AllRegistersOffset(reg);
+    if (all.size() < offset + 4) {
+        throw hostkit::PortError(
+            FormatText("reading the registers (g): the GDB server sent %zu bytes, without %s", all.size(),
+                       m_registers.Register(reg).sName.c_str()));
+    }
+    return offset;
+}
+
+// Thumb breakpoints on M-class cores; R-class code is taken to be ARM code.
+unsigned GdbRemotePort::BreakpointKind() const {
+    return Profile() == hostkit::CoreProfile::kMClass ? 2 : 4;
+}
+
+void GdbRemotePort::ArmFaultCatch() {
+    if (!m_settings.bCatchFaults || Profile() != hostkit::CoreProfile::kRClass) {
+        return;
+    }
+    for (const FaultVector& vector : kFaultVectors) {
+        if (m_breakpoints.count(vector.uiAddress) == 0 && m_faultCatch.count(vector.uiAddress) == 0) {
+            m_client.InsertBreakpoint(m_settings.breakpoints, vector.uiAddress, BreakpointKind());
+            m_faultCatch.insert(vector.uiAddress);
+        }
+    }
+}
+
+// Takes out the vector breakpoints in the way of `count` bytes at `address`; the next run sets them again.
+void GdbRemotePort::LiftFaultCatch(uint32_t address, uint64_t count) {
+    const uint64_t end = address + count;
+    for (auto vector = m_faultCatch.begin(); vector != m_faultCatch.end();) {
+        if (*vector + uint64_t{BreakpointKind()} > address && *vector < end) {
+            m_client.RemoveBreakpoint(m_settings.breakpoints, *vector, BreakpointKind());
+            vector = m_faultCatch.erase(vector);
+        } else {
+            ++vector;
+        }
+    }
+}
+
+Halt GdbRemotePort::Classify(const StopReply& stop, bool interrupted, std::chrono::milliseconds timeout) {
+    Halt halt;
+    halt.uiPc = StopPc(stop);
+    const FaultVector* vector = m_faultCatch.count(halt.uiPc) != 0 ? FaultVectorAt(halt.uiPc) : nullptr;
+    const char* faultSignal = FaultSignalName(stop.uiCode);
+    if (vector != nullptr) {
+        halt.reason = HaltReason::kFault;
+        halt.uiPc = ReadRegister(CoreRegister::kLr) - vector->uiReturnOffset;
+        halt.sDetail = vector->pKind;
+    } else if (stop.uiCode == kSignalTrap && m_breakpoints.count(halt.uiPc) != 0) {
+        halt.reason = HaltReason::kBreakpoint;
+    } else if (interrupted) {
+        halt.reason = HaltReason::kTimeout;
+        halt.sDetail = DurationText(timeout);
+    } else if (faultSignal != nullptr) {
+        halt.reason = HaltReason::kFault;
+        halt.sDetail = faultSignal;
+    } else {
+        halt.reason = HaltReason::kOther;
+        halt.sDetail = FormatText("signal %u", stop.uiCode);
+    }
+    return halt;
+}
+
+// The PC from the stop reply when the server sent it along, else read.
+uint32_t GdbRemotePort::StopPc(const StopReply& stop) {
+    const auto sent = stop.registers.find(m_registers.Register(CoreRegister::kPc).uiNumber);
+    if (sent != stop.registers.end() && sent->second.size() == 4) {
+        return Decode(sent->second);
+    }
+    return ReadRegister(CoreRegister::kPc);
+}
+
+}  // namespace remote

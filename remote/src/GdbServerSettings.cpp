@@ -1,0 +1,26 @@
+#include "remote/GdbServerSettings.h"
+
+namespace remote {
+
+GdbServerSettings PresetFor(GdbServerKind kind) {
+    GdbServerSettings settings;
+    switch (kind) {
+        case GdbServerKind::kOpenOcd:
+        case GdbServerKind::kGeneric:
+            settings.vResetCommands = {"reset halt"};
+            break;
+        case GdbServerKind::kJLink:
+        case GdbServerKind::kPyOcd:
+            settings.vResetCommands = {"reset", "halt"};
+            break;
+        case GdbServerKind::kQemu:
+            // "system_reset" leaves PC and CPSR as they are on a machine without a board (-M none).
+            settings.registerOrder = RegisterByteOrder::kLittleEndian;
+            settings.bSoftwareBreakpointsKeepMemory = true;
+            settings.bCatchFaults = true;
+            break;
+    }
+    return settings;
+}
+
+}  // namespace remote
