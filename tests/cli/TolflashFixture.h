@@ -20,6 +20,17 @@ inline bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// A block of test image bytes at an address.
+struct Block {
+    uint32_t uiAddress;
+    uint32_t uiLength;
+};
+
+// The image byte at `address`: never 0xFF, so that every programmed byte differs from erased flash.
+uint8_t PatternByte(uint32_t address);
+// An Intel HEX image of the blocks, filled with PatternByte (extended linear addresses, 16 bytes a record).
+std::string IntelHex(const std::vector<Block>& blocks);
+
 class ToolFixture : public ::testing::Test {
   protected:
     // Runs tolflash in the test's directory with its state file.

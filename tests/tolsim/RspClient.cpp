@@ -1,11 +1,7 @@
 #include "RspClient.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "hostkit/TargetPort.h"
+#include "remote/TcpStream.h"
 
 namespace tolsim_test {
 namespace {
@@ -17,30 +13,16 @@ constexpr int kLongestWaitMs = 60'000;
 }  // namespace
 
 RspClient::RspClient(uint16_t port) {
-    m_socket = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (m_socket >= 0 && connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(m_socket);
-        m_socket = -1;
-        return;
-    }
-    // An acknowledgment and the next packet go out at once, as GDB sends them.
-    const int noDelay = 1;
-    setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-}
-
-RspClient::~RspClient() {
-    if (m_socket >= 0) {
-        close(m_socket);
+    try {
+        m_stream = remote::ConnectTcp({"127.0.0.1", port}, std::chrono::milliseconds(kLongestWaitMs));
+    } catch (const hostkit::PortError&) {
+        // Connected() tells the test.
     }
 }
 
 void RspClient::SendRaw(const std::string& bytes) {
-    if (m_socket >= 0) {
-        static_cast<void>(send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL));
+    if (m_stream) {
+        static_cast<void>(m_stream->Write(bytes));
     }
 }
 
@@ -49,14 +31,12 @@ std::optional<remote::StreamEvent> RspClient::NextEvent() {
         if (std::optional<remote::StreamEvent> event = m_reader.Next()) {
             return event;
         }
-        pollfd ready = {m_socket, POLLIN, 0};
-        char buffer[4096];
-        const ssize_t got =
-            poll(&ready, 1, kLongestWaitMs) > 0 ? recv(m_socket, buffer, sizeof buffer, 0) : 0;
-        if (got <= 0) {
+        const remote::ReadResult got =
+            m_stream ? m_stream->Read(std::chrono::milliseconds(kLongestWaitMs)) : remote::ReadResult{};
+        if (!m_stream || got.status != remote::ReadStatus::kData) {
             return std::nullopt;
         }
-        m_reader.Feed(buffer, static_cast<size_t>(got));
+        m_reader.Feed(got.sBytes.data(), got.sBytes.size());
     }
 }
 

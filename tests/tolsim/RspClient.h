@@ -1,11 +1,13 @@
 // A bare client of the GDB remote serial protocol for the tests: raw packets framed with remote/Packet.h over
-// a TCP connection to 127.0.0.1, acknowledged until no-ack mode is agreed.
+// the TCP stream of remote/ to 127.0.0.1, acknowledged until no-ack mode is agreed.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "remote/ByteStream.h"
 #include "remote/Packet.h"
 
 namespace tolsim_test {
@@ -13,11 +15,8 @@ namespace tolsim_test {
 class RspClient {
   public:
     explicit RspClient(uint16_t port);
-    ~RspClient();
-    RspClient(const RspClient&) = delete;
-    RspClient& operator=(const RspClient&) = delete;
 
-    bool Connected() const { return m_socket >= 0; }
+    bool Connected() const { return m_stream != nullptr; }
     // Sends `payload` as a packet and returns the reply's payload ("<none>" when none came).
     std::string Request(const std::string& payload);
     // Bytes as they are: a packet framed by the test, an acknowledgment, the interrupt byte.
@@ -32,7 +31,7 @@ class RspClient {
     bool ClosedByServer();
 
   private:
-    int m_socket = -1;
+    std::unique_ptr<remote::ByteStream> m_stream;
     bool m_bAcknowledge = true;
     remote::PacketReader m_reader;
 };

@@ -66,16 +66,25 @@ FlashDriver& Connect(Session& session, const Preparation& preparation) {
     return session.Connect();
 }
 
-// Runs `work`; keeps the flash contents afterwards whether it succeeded or not, since a board keeps what was
-// written before a failure or an interruption too.
-void KeepingFlash(Session& session, const std::function<void()>& work) {
+enum class FlashChange { kNone, kKept };
+
+// Runs `work` on the target; afterwards, whether it succeeded or not, shows what the target's side said and,
+// when the work may change flash, keeps the flash contents, since a board keeps what was written before a
+// failure or an interruption too.
+void OnTarget(Session& session, FlashChange change, const std::function<void()>& work) {
+    const auto after = [&] {
+        session.ShowTargetOutput();
+        if (change == FlashChange::kKept) {
+            session.GetTarget().KeepFlashContents();
+        }
+    };
     try {
         work();
     } catch (...) {
-        session.GetTarget().KeepFlashContents();
+        after();
         throw;
     }
-    session.GetTarget().KeepFlashContents();
+    after();
 }
 
 void AddStatistics(const Measurement& measurement, const HostStatistics& statistics, CommandResult& result) {
@@ -184,7 +193,7 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     result.fields.insert("image", image.Source());
     AddLoadFigures(plan, result);
     const Measurement measurement(session.Host());
-    KeepingFlash(session, [&] { driver.Load(blocks, plan, verifyOnly); });
+    OnTarget(session, FlashChange::kKept, [&] { driver.Load(blocks, plan, verifyOnly); });
     const double seconds = measurement.Seconds();
     const HostStatistics& statistics = session.Host().Statistics();
     const uint64_t verifyRuns = statistics.RunsOf("verifyw.alg") + statistics.RunsOf("fverifyw.alg");
@@ -242,7 +251,7 @@ void Erase(const Invocation& invocation, const SettingLayers& layers, Console& c
     CheckSectorsSelected(invocation.sCommand, preparation);
     FlashDriver& driver = Connect(session, preparation);
     const Measurement measurement(session.Host());
-    KeepingFlash(session, [&] { driver.Perform("Erase"); });
+    OnTarget(session, FlashChange::kKept, [&] { driver.Perform("Erase"); });
     AddStatistics(measurement, session.Host().Statistics(), result);
     result.sSummary =
         FormatText("erased %s in %.2f s", Sectors(session.Host().Statistics().RunsOf("erasew.alg")).c_str(),
@@ -255,7 +264,7 @@ void BlankCheck(const Invocation& invocation, const SettingLayers& layers, Conso
     const Preparation preparation = Describe(session, invocation.sCommand, layers);
     FlashDriver& driver = Connect(session, preparation);
     const Measurement measurement(session.Host());
-    driver.Perform("BlankCheck");
+    OnTarget(session, FlashChange::kNone, [&] { driver.Perform("BlankCheck"); });
     const HostStatistics& statistics = session.Host().Statistics();
     AddStatistics(measurement, statistics, result);
     const auto checked = static_cast<unsigned long long>(statistics.RunsOf("blankw.alg"));
@@ -271,11 +280,13 @@ void Profile(const Invocation& invocation, const SettingLayers& layers, Console&
     CheckSectorsSelected(invocation.sCommand, preparation);
     FlashDriver& driver = Connect(session, preparation);
     const Measurement measurement(session.Host());
-    driver.Perform("Profile");
     const bool compare = invocation.sCommand == "compare";
-    if (compare) {
-        driver.Perform("ProfileAndCompare");
-    }
+    OnTarget(session, FlashChange::kNone, [&] {
+        driver.Perform("Profile");
+        if (compare) {
+            driver.Perform("ProfileAndCompare");
+        }
+    });
     const HostStatistics& statistics = session.Host().Statistics();
     AddStatistics(measurement, statistics, result);
     const auto runs = static_cast<unsigned long long>(statistics.RunsOf("ProfDevice.alg"));

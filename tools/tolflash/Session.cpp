@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include <algorithm>
 #include <boost/filesystem.hpp>
 
 #include "ToolError.h"
@@ -40,6 +41,22 @@ class ReportCollector : public HostObserver {
     std::vector<std::string> m_vReported;
 };
 
+// The simulated chip's settings and the board's exclude each other.
+void CheckTargetSettings(const SettingValues& settings) {
+    const bool board = settings.Has("gdb");
+    for (const char* name : {"chip", "state", "fresh", "wait"}) {
+        if (board && settings.Has(name)) {
+            throw UsageError(std::string("--") + name + " is for the simulated chip; --gdb works on a board");
+        }
+    }
+    for (const char* name : {"gdb-server", "gdb-breakpoints", "gdb-timeout", "core"}) {
+        if (!board && settings.Has(name)) {
+            throw UsageError(std::string("--") + name +
+                             " is for a board behind a GDB server: give --gdb HOST:PORT");
+        }
+    }
+}
+
 }  // namespace
 
 Session::Session(const SettingValues& settings, Console& console)
@@ -47,20 +64,46 @@ Session::Session(const SettingValues& settings, Console& console)
       m_sTreeDirectory(CheckedTreeDirectory(settings.ValueOr("tree", DefaultLocations().sTreeDirectory))),
       m_tree(m_sTreeDirectory),
       m_console(console) {
+    CheckTargetSettings(settings);
     m_console.ShowPathAs(m_tree.TreeAsThePlugInSeesIt(), m_sTreeDirectory);
     if (settings.Has("trace")) {
         m_pTrace = std::make_unique<TraceFile>(settings.ValueOr("trace", ""));
     }
+    m_pTarget = settings.Has("gdb") ? OpenBoard(settings) : OpenChip(settings);
+    m_pHost = std::make_unique<ObservingHost>(m_pTarget->Host(), m_console);
+}
+
+std::unique_ptr<Target> Session::OpenChip(const SettingValues& settings) {
     SimulatedTargetRequest request;
     request.sChip = settings.ValueOr("chip", "");
     request.sStateFile = settings.ValueOr("state", "");
     request.bFresh = settings.IsOn("fresh");
     request.bWaitForState = settings.IsOn("wait");
     request.sInstallDirectory = m_tree.InstallDirectory();
-    m_pTarget = OpenSimulatedTarget(request, [this](const std::string& stateFile) {
+    return OpenSimulatedTarget(request, [this](const std::string& stateFile) {
         m_console.Line("waiting for another tolflash run to finish with " + stateFile + " ...");
     });
-    m_pHost = std::make_unique<ObservingHost>(m_pTarget->Host(), m_console);
+}
+
+std::unique_ptr<Target> Session::OpenBoard(const SettingValues& settings) {
+    GdbTargetRequest request;
+    request.sAddress = settings.ValueOr("gdb", "");
+    request.sServer = settings.ValueOr("gdb-server", request.sServer);
+    request.sBreakpoints = settings.ValueOr("gdb-breakpoints", request.sBreakpoints);
+    request.sTimeout = settings.ValueOr("gdb-timeout", request.sTimeout);
+    request.sCore = settings.ValueOr("core", "");
+    request.sInstallDirectory = m_tree.InstallDirectory();
+    return OpenGdbTarget(request);
+}
+
+void Session::ShowTargetOutput() {
+    std::string output = m_pTarget->TakeConsoleOutput();
+    for (size_t end; !output.empty(); output.erase(0, end + 1)) {
+        end = std::min(output.find('\n'), output.size());
+        if (end > 0) {
+            m_console.Line(output.substr(0, end));
+        }
+    }
 }
 
 DeviceDescription Session::Describe() {

@@ -23,8 +23,10 @@ namespace tolflash {
 
 class Session {
   public:
-    // Opens the target named by the settings (chip, state, fresh, wait, tree, trace); throws an input error
-    // for a missing configuration tree, an unknown chip or an unusable state or trace file.
+    // Opens the target named by the settings: a board behind a GDB server (gdb, gdb-server, gdb-breakpoints,
+    // gdb-timeout, core) or a simulated chip (chip, state, fresh, wait); and the tree and trace. Throws a
+    // usage error for settings of both, an input error for a missing configuration tree, an unknown chip or
+    // an unusable state or trace file, a target error for a server that cannot be reached.
     Session(const SettingValues& settings, Console& console);
 
     Target& GetTarget() { return *m_pTarget; }
@@ -39,8 +41,13 @@ class Session {
     // Loads the plug-in (the settings' plugin, else the default one of ToolLocations.h), creates the device
     // and asks whether it is available.
     FlashDriver& Connect();
+    // Shows what the target's side has said (a GDB server's console output) as lines of the run.
+    void ShowTargetOutput();
 
   private:
+    std::unique_ptr<Target> OpenChip(const SettingValues& settings);
+    std::unique_ptr<Target> OpenBoard(const SettingValues& settings);
+
     SettingValues m_settings;
     std::string m_sTreeDirectory;
     TreeInstallation m_tree;

@@ -24,6 +24,8 @@ class Target {
     virtual bool BigEndian() const = 0;
     // Keeps the flash contents for a later run, as a board keeps them.
     virtual void KeepFlashContents() = 0;
+    // What the target's side has said for the user since the last call (a GDB server's console output).
+    virtual std::string TakeConsoleOutput() { return ""; }
 };
 
 struct SimulatedTargetRequest {
@@ -33,6 +35,19 @@ struct SimulatedTargetRequest {
     bool bWaitForState = false;     // wait while another run holds the state file, instead of failing
     std::string sInstallDirectory;  // reported from GetInstallDirectory; ends in a separator
 };
+
+struct GdbTargetRequest {
+    std::string sAddress;             // HOST:PORT of the GDB server
+    std::string sServer = "generic";  // the kind of server: openocd, jlink, pyocd, qemu, generic
+    std::string sBreakpoints = "sw";  // sw or hw
+    std::string sTimeout = "5";       // seconds to wait for an answer of the server
+    std::string sCore;                // r4be, r4le, m3; empty: told by the server
+    std::string sInstallDirectory;    // reported from GetInstallDirectory; ends in a separator
+};
+
+// Connects to the server; throws a usage error for a setting that is wrong and a target error when the server
+// cannot be reached or does not describe an ARM core.
+std::unique_ptr<Target> OpenGdbTarget(const GdbTargetRequest& request);
 
 // Throws an input error for an unknown chip, an unreadable chip file or a state file that cannot be used or
 // that another run holds; `onWait` is told the state file before a wait for it.

@@ -1,0 +1,118 @@
+// tolflash over the GDB remote protocol: every command through --gdb to the simulated chip served by tolsim
+// leaves exactly the flash that the same commands leave on the simulated chip driven directly; and the
+// settings of a board and of the simulated chip are not mixed.
+#include <csignal>
+
+#include "TolflashFixture.h"
+
+namespace {
+
+using cli_test::Block;
+using cli_test::Contains;
+using cli_test::IntelHex;
+using cli_test::kExamples;
+using cli_test::ReadWholeFile;
+using cli_test::ToolRun;
+
+// tolsim is built beside tolflash.
+std::string TolsimBinary() {
+    const std::string tolflash = TOLFLASH_BINARY;
+    return tolflash.substr(0, tolflash.rfind('/') + 1) + "tolsim";
+}
+
+struct ChipCase {
+    const char* chip;
+    const char* core;
+};
+
+class TolflashGdbTest : public cli_test::ToolFixture, public ::testing::WithParamInterface<ChipCase> {
+  protected:
+    std::string Direct() const { return Path("direct.state"); }
+    std::string Served() const { return Path("served.state"); }
+
+    // The command on the simulated chip, directly.
+    ToolRun RunDirect(std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--chip", GetParam().chip, "--state", Direct()});
+        return cli_test::RunTolflash(arguments, m_directory.Path());
+    }
+
+    // The command through the GDB remote protocol to tolsim serving the chip (one client, then it saves the
+    // flash in its state file and ends).
+    ToolRun RunServed(std::vector<std::string> arguments) {
+        test_support::BackgroundProcess server(
+            TolsimBinary(),
+            {"--chip", GetParam().chip, "--state", Served(), "--gdb", "127.0.0.1:0", "--once", "--quiet"});
+        const std::string line = server.WaitForLine("listening on ");
+        EXPECT_FALSE(line.empty()) << "tolsim did not start";
+        arguments.insert(arguments.end(),
+                         {"--gdb", line.substr(line.rfind(' ') + 1), "--core", GetParam().core});
+        const ToolRun run = cli_test::RunTolflash(arguments, m_directory.Path());
+        if (run.exitCode == 2)
+            server.Signal(SIGTERM);  // refused before it connected: no client will come
+        const test_support::ProcessEnd end = server.Finish();
+        EXPECT_EQ(end.exitCode, 0) << end.sErr;
+        return run;
+    }
+
+    // The same command both ways; both must give the same exit code, and the flash must be the same after.
+    void Both(const std::vector<std::string>& arguments, int exitCode = 0) {
+        const ToolRun direct = RunDirect(arguments);
+        const ToolRun served = RunServed(arguments);
+        EXPECT_EQ(direct.exitCode, exitCode) << arguments[0] << "\n" << direct.sErr;
+        EXPECT_EQ(served.exitCode, exitCode) << arguments[0] << "\n" << served.sOut << served.sErr;
+        EXPECT_TRUE(ReadWholeFile(Direct()) == ReadWholeFile(Served()))
+            << arguments[0] << ": the flash differs";
+    }
+};
+
+TEST_P(TolflashGdbTest, EveryCommandLeavesTheFlashTheDirectChipLeaves) {
+    m_directory.WriteFile("sparse.hex",
+                          IntelHex({{0x100, 0x40}, {0x8003, 0x101}, {0x17FFF0, 0x40}, {0xF0200000, 0x300}}));
+    const std::string elfForce = GetParam().core == std::string("r4le") ? "--force" : "--no-force";
+    Both({"erase"});  // neither state file exists yet: both start from a new chip
+    Both({"program", kExamples + "blinky.elf", elfForce});
+    Both({"program", Path("sparse.hex"), "--verify-setting", "full"});
+    Both({"verify", Path("sparse.hex")});
+    Both({"blank-check", "--sectors", "0:1"}, 4);
+    Both({"erase", "--sectors", "0:1,7:0"});
+    Both({"blank-check", "--sectors", "0:1,7:0"});
+    Both({"program", kExamples + "blinky.bin", "--base", "0x7F80", "--range", "0x0-0x7FFF"});
+    Both({"profile", "--sectors", "0:2"});
+    const ToolRun info = RunServed({"info"});
+    EXPECT_EQ(info.exitCode, 0) << info.sErr;
+    EXPECT_TRUE(Contains(info.sOut, "Target:         gdb:127.0.0.1:")) << info.sOut;
+    const ToolRun read = RunServed({"read", "0x7F80", "0x80", Path("served.bin")});
+    ASSERT_EQ(read.exitCode, 0) << read.sErr;
+    EXPECT_EQ(ReadWholeFile(Path("served.bin")), ReadWholeFile(kExamples + "blinky.bin").substr(0, 0x80));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, TolflashGdbTest,
+                         ::testing::Values(ChipCase{"tv5701-r4be", "r4be"}, ChipCase{"tv5702-r4le", "r4le"},
+                                           ChipCase{"tv5703-m3be", "m3"}),
+                         [](const ::testing::TestParamInfo<ChipCase>& info) {
+                             return std::string(info.param.core);
+                         });
+
+class TolflashBoardSettingsTest : public cli_test::ToolFixture {};
+
+TEST_F(TolflashBoardSettingsTest, BoardAndChipSettingsAreNotMixedAndAnAbsentServerIsNamed) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"info", "--gdb", "127.0.0.1:1", "--chip", "tv5701-r4be"}, 2, "--chip is for the simulated chip"},
+        {{"info", "--core", "r4be"}, 2, "--core is for a board behind a GDB server"},
+        {{"info", "--gdb", "localhost"}, 2, "--gdb: expected HOST:PORT"},
+        {{"info", "--gdb", "127.0.0.1:1", "--gdb-server", "gdbserver"}, 2, "--gdb-server: expected openocd"},
+        {{"info", "--gdb", "127.0.0.1:1"}, 1, "cannot connect to 127.0.0.1:1"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = cli_test::RunTolflash(c.arguments, m_directory.Path());
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.message << "\n" << run.sErr;
+        EXPECT_TRUE(Contains(run.sErr, c.message)) << run.sErr;
+    }
+}
+
+}  // namespace
