@@ -23,8 +23,6 @@ constexpr uint32_t kLargestUnknownSegment = 1u << 20;
 // big-endian data. M-class: only the Thumb bit of xPSR, which is always set.
 constexpr uint32_t kSupervisorMode = 0x13;
 constexpr uint32_t kInterruptsMasked = 0xC0;
-constexpr uint32_t kThumbState = 1u << 5;
-constexpr uint32_t kBigEndianData = static_cast<uint32_t>(tolvaric::kBigEndianStatusBit);
 constexpr uint32_t kMClassThumb = 1u << 24;
 
 const std::map<std::string, uint64_t>& RegisterNames() {
@@ -171,8 +169,8 @@ void DebuggerHost::LoadProgramFile(const std::string& path) {
 void DebuggerHost::SetRunState(bool thumbEntry) {
     const uint32_t state = m_port.Profile() == CoreProfile::kMClass
                                ? kMClassThumb
-                               : kSupervisorMode | kInterruptsMasked | (thumbEntry ? kThumbState : 0) |
-                                     (m_port.BigEndian() ? kBigEndianData : 0);
+                               : kSupervisorMode | kInterruptsMasked | (thumbEntry ? kCpsrThumb : 0) |
+                                     (m_port.BigEndian() ? kCpsrBigEndian : 0);
     m_pendingRegisters[CoreRegister::kStatus] = state;
     m_knownRegisters[CoreRegister::kStatus] = state;
 }

@@ -15,16 +15,17 @@ using hostkit::Halt;
 using hostkit::HaltReason;
 
 // An exception vector of an R-class core, what reaching it means, and how far past the faulting instruction
-// the exception's link register points (ARM state).
+// the exception's link register points, in ARM and in Thumb state.
 struct FaultVector {
     uint32_t uiAddress;
     const char* pKind;
-    uint32_t uiReturnOffset;
+    uint32_t uiArmReturnOffset;
+    uint32_t uiThumbReturnOffset;
 };
 constexpr FaultVector kFaultVectors[] = {
-    {0x04, "undefined instruction", 4},
-    {0x0C, "prefetch abort", 4},
-    {0x10, "data abort", 8},
+    {0x04, "undefined instruction", 4, 2},
+    {0x0C, "prefetch abort", 4, 4},
+    {0x10, "data abort", 8, 8},
 };
 
 const FaultVector* FaultVectorAt(uint32_t address) {
@@ -75,6 +76,7 @@ GdbRemotePort::GdbRemotePort(std::unique_ptr<ByteStream> stream, GdbServerSettin
     }
     m_bVContContinue = m_client.Features().bVContSupported && m_client.QueryVContContinue();
     m_bBigEndian = DataBigEndian();
+    MatchDataByteOrder();
 }
 
 GdbRemotePort::~GdbRemotePort() {
@@ -102,6 +104,14 @@ void GdbRemotePort::WriteMemory(uint32_t address, const uint8_t* bytes, size_t c
 }
 
 uint32_t GdbRemotePort::ReadRegister(CoreRegister reg) {
+    const uint32_t value = ReadCoreRegister(reg);
+    if (reg == CoreRegister::kStatus) {
+        m_status = value;
+    }
+    return value;
+}
+
+uint32_t GdbRemotePort::ReadCoreRegister(CoreRegister reg) {
     if (m_bSingleReads) {
         if (const std::optional<std::vector<uint8_t>> value =
                 m_client.ReadRegister(m_registers.Register(reg))) {
@@ -115,6 +125,16 @@ uint32_t GdbRemotePort::ReadRegister(CoreRegister reg) {
 }
 
 void GdbRemotePort::WriteRegister(CoreRegister reg, uint32_t value) {
+    if (reg == CoreRegister::kStatus) {
+        m_status.reset();  // until the write is through
+    }
+    WriteCoreRegister(reg, value);
+    if (reg == CoreRegister::kStatus) {
+        m_status = value;
+    }
+}
+
+void GdbRemotePort::WriteCoreRegister(CoreRegister reg, uint32_t value) {
     const std::vector<uint8_t> bytes = Encode(value);
     if (m_bSingleWrites && m_client.WriteRegister(m_registers.Register(reg), bytes)) {
         return;
@@ -140,6 +160,14 @@ void GdbRemotePort::ClearBreakpoint(uint32_t address) {
 
 Halt GdbRemotePort::Resume(std::optional<uint32_t> startAt, std::chrono::milliseconds timeout) {
     ArmFaultCatch();
+    // The instruction set the run starts in, where the server or a caught fault's PC needs it.
+    const bool needsThumb = Profile() == hostkit::CoreProfile::kRClass &&
+                            ((startAt && m_settings.bStartAddressSetsThumb) || m_settings.bCatchFaults);
+    m_bThumbRun = needsThumb && (Status() & hostkit::kCpsrThumb) != 0;
+    m_status.reset();  // the run changes it
+    if (startAt && m_bThumbRun && m_settings.bStartAddressSetsThumb) {
+        *startAt |= 1;
+    }
     if (startAt || !m_bVContContinue) {
         m_client.Continue(startAt);
     } else {
@@ -163,7 +191,25 @@ void GdbRemotePort::Reset() {
     for (const std::string& command : m_settings.vResetCommands) {
         m_client.RunMonitorCommand(command);
     }
+    m_status.reset();
     m_bBigEndian = DataBigEndian();
+    MatchDataByteOrder();
+}
+
+uint32_t GdbRemotePort::Status() {
+    return m_status ? *m_status : ReadRegister(CoreRegister::kStatus);
+}
+
+// A core whose byte order the user gave gets CPSR.E to match, so that its data accesses and register 528
+// tell that order (QEMU starts every core little-endian; a board strapped for it already has E set).
+void GdbRemotePort::MatchDataByteOrder() {
+    if (!m_settings.bigEndian || Profile() != hostkit::CoreProfile::kRClass) {
+        return;
+    }
+    const uint32_t status = Status();
+    if (((status & hostkit::kCpsrBigEndian) != 0) != m_bBigEndian) {
+        WriteRegister(CoreRegister::kStatus, status ^ hostkit::kCpsrBigEndian);
+    }
 }
 
 bool GdbRemotePort::DataBigEndian() {
@@ -245,7 +291,8 @@ Halt GdbRemotePort::Classify(const StopReply& stop, bool interrupted, std::chron
     const char* faultSignal = FaultSignalName(stop.uiCode);
     if (vector != nullptr) {
         halt.reason = HaltReason::kFault;
-        halt.uiPc = ReadRegister(CoreRegister::kLr) - vector->uiReturnOffset;
+        halt.uiPc = ReadRegister(CoreRegister::kLr) -
+                    (m_bThumbRun ? vector->uiThumbReturnOffset : vector->uiArmReturnOffset);
         halt.sDetail = vector->pKind;
     } else if (stop.uiCode == kSignalTrap && m_breakpoints.count(halt.uiPc) != 0) {
         halt.reason = HaltReason::kBreakpoint;

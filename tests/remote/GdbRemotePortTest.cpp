@@ -80,6 +80,20 @@ TEST_F(GdbRemotePortTest, StartsLikeQemuAndTakesTheByteOrderFromCpsr) {
     EXPECT_TRUE(GdbRemotePort(big.Connect(), PresetFor(GdbServerKind::kQemu)).BigEndian());
 }
 
+TEST_F(GdbRemotePortTest, AByteOrderGivenSetsCpsrEToMatch) {
+    GdbServerSettings settings = Qemu(false);
+    settings.bigEndian = true;
+    ExpectDescription(server, false);
+    server.Expect("vCont?", "vCont;c")
+        .Expect("p19", kLittleCpsr)
+        .Expect(std::string("P19=") + kBigCpsr, "OK");
+    GdbRemotePort& port = Open(settings);
+    EXPECT_TRUE(port.BigEndian());
+    // Known now: a run that starts at an address asks for it no more.
+    server.Expect("c1000", "T050f:00100000;");
+    port.Resume(0x1000, 1s);
+}
+
 TEST_F(GdbRemotePortTest, AnMClassTargetWithAMemoryMapInTheTargetsByteOrder) {
     server
         .Expect("qSupported:multiprocess+;xmlRegisters=arm;vContSupported+",
@@ -215,7 +229,7 @@ TEST_F(GdbRemotePortTest, BreakpointsOfTheTypeSet) {
     settings.bigEndian = false;
     settings.breakpoints = remote::BreakpointType::kHardware;
     ExpectDescription(server, false);
-    server.Expect("vCont?", "vCont;c");
+    server.Expect("vCont?", "vCont;c").Expect("p19", kLittleCpsr);  // CPSR.E matches the order given
     GdbRemotePort& port = Open(settings);
     EXPECT_TRUE(port.BreakpointsKeepMemory());
     server.Expect("Z1,8000040,4", "OK").Expect("z1,8000040,4", "OK");
@@ -280,22 +294,33 @@ TEST_F(GdbRemotePortTest, FaultsAreCaughtOnTheExceptionVectors) {
     EXPECT_EQ(halt.sDetail, "data abort");
 
     // Set once; a breakpoint of the host's on a vector is the one there already.
+    server.Expect("p19", kLittleCpsr);
     server.Expect("c2000", "T05thread:p01.01;").Expect("pf", "04000000").Expect("pe", "04200000");
     halt = port.Resume(0x2000, 1s);
     EXPECT_EQ(halt.sDetail, "undefined instruction");
     EXPECT_EQ(halt.uiPc, 0x2000u);
     port.SetBreakpoint(0x10);
-    server.Expect("c2000", "T05thread:p01.01;").Expect("pf", "10000000");
+    server.Expect("p19", kLittleCpsr).Expect("c2000", "T05thread:p01.01;").Expect("pf", "10000000");
     EXPECT_EQ(port.Resume(0x2000, 1s).reason, HaltReason::kBreakpoint);
     // Once the host takes it out, the port catches that vector again.
     server.Expect("z0,10,4", "OK")
         .Expect("Z0,10,4", "OK")
+        .Expect("p19", kLittleCpsr)
         .Expect("c2000", "T05thread:p01.01;")
         .Expect("pf", "0c000000")
         .Expect("pe", "08200000");
     port.ClearBreakpoint(0x10);
     halt = port.Resume(0x2000, 1s);
     EXPECT_EQ(halt.sDetail, "prefetch abort");
+    EXPECT_EQ(halt.uiPc, 0x2004u);
+
+    // Thumb code: QEMU takes the instruction set from the start address, and an undefined Thumb
+    // instruction's LR lies 2 past it.
+    server.Expect("P19=f3010000", "OK");
+    port.WriteRegister(CoreRegister::kStatus, 0x1F3);
+    server.Expect("c2001", "T05thread:p01.01;").Expect("pf", "04000000").Expect("pe", "06200000");
+    halt = port.Resume(0x2000, 1s);
+    EXPECT_EQ(halt.sDetail, "undefined instruction");
     EXPECT_EQ(halt.uiPc, 0x2004u);
     server.Expect("z0,4,4", "OK").Expect("z0,c,4", "OK").Expect("z0,10,4", "OK");
 }
@@ -305,7 +330,7 @@ TEST_F(GdbRemotePortTest, CaughtVectorsMakeWayForWritesWhenBreakpointsPatchMemor
     settings.bCatchFaults = true;
     settings.bigEndian = false;
     ExpectDescription(server, false);
-    server.Expect("vCont?", "");
+    server.Expect("vCont?", "").Expect("p19", kLittleCpsr);
     GdbRemotePort& port = Open(settings);
     server.Expect("Z0,4,4", "OK")
         .Expect("Z0,c,4", "OK")
@@ -317,7 +342,8 @@ TEST_F(GdbRemotePortTest, CaughtVectorsMakeWayForWritesWhenBreakpointsPatchMemor
         .Expect("z0,10,4", "OK")
         .Expect(std::string("Xe,8:") + std::string(8, '\0'), "OK");
     port.WriteMemory(0x0E, zeros, sizeof zeros);  // over half of 0x0C's breakpoint and 0x10's
-    server.Expect("Z0,c,4", "OK").Expect("Z0,10,4", "OK").Expect("c", "T050f:00100000;");
+    server.Expect("Z0,c,4", "OK").Expect("Z0,10,4", "OK").Expect("p19", kLittleCpsr);
+    server.Expect("c", "T050f:00100000;");
     port.Resume(std::nullopt, 1s);
     server.Expect("z0,4,4", "OK").Expect("z0,c,4", "OK").Expect("z0,10,4", "OK");
 }

@@ -29,14 +29,15 @@ bool QemuGdbServer::Installed() {
     return false;
 }
 
-QemuGdbServer::QemuGdbServer() {
+QemuGdbServer::QemuGdbServer(const std::vector<std::string>& extraArguments) {
     // nodelay=on: without it every exchange waits about 40 ms for Nagle's algorithm.
     const std::string gdbSocket =
         "socket,id=gdb,fd=" + std::to_string(m_listener.Handle()) + ",server=on,wait=off,nodelay=on";
-    m_qemu = std::make_unique<BackgroundProcess>(
-        kQemu, std::vector<std::string>{"-M", "none", "-cpu", "cortex-r5", "-m", "4G", "-S", "-chardev",
-                                        gdbSocket, "-gdb", "chardev:gdb", "-display", "none", "-monitor",
-                                        "none", "-serial", "none"});
+    std::vector<std::string> arguments = {
+        "-M",   "none",        "-cpu",     "cortex-r5", "-m",       "4G",   "-S",      "-chardev", gdbSocket,
+        "-gdb", "chardev:gdb", "-display", "none",      "-monitor", "none", "-serial", "none"};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    m_qemu = std::make_unique<BackgroundProcess>(kQemu, arguments);
     // QEMU holds the listening socket now; connections wait for it in the backlog.
     m_listener.Close();
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "BackgroundProcess.h"
 #include "LoopbackListener.h"
@@ -16,7 +18,9 @@ class QemuGdbServer {
     // Whether qemu-system-arm is on the PATH.
     static bool Installed();
 
-    QemuGdbServer();
+    // `extraArguments` follow the machine's own, such as loaders that fill memory before the client comes:
+    // "-device", "loader,file=F,addr=A,force-raw=on".
+    explicit QemuGdbServer(const std::vector<std::string>& extraArguments = {});
 
     remote::ServerAddress Address() const { return {"127.0.0.1", m_listener.Port()}; }
     // "HOST:PORT", as a user gives it.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tolvaric/HostRegisterIds.h"
+
 namespace hostkit {
 
 // R-class cores have a CPSR (mode, Thumb and big-endian data bits); M-class cores an xPSR (Thumb bit only).
@@ -26,6 +28,10 @@ enum class CoreRegister : unsigned {
     kStatus = 16,  // CPSR on R-class, xPSR on M-class
 };
 constexpr unsigned kCoreRegisterCount = 17;
+// Bits of an R-class core's CPSR that a host sets for a run.
+constexpr uint32_t kCpsrThumb = 1u << 5;  // T: Thumb state
+constexpr uint32_t kCpsrBigEndian =
+    static_cast<uint32_t>(tolvaric::kBigEndianStatusBit);  // E: big-endian data
 constexpr CoreRegister GeneralRegister(unsigned index) {
     return static_cast<CoreRegister>(index);
 }

@@ -43,7 +43,7 @@ class GdbRemotePort : public hostkit::TargetPort {
     // "c addr" when `startAt` is given, else vCont;c when offered, else c. When no stop comes within
     // `timeout` the target is interrupted and the halt is a time-out.
     hostkit::Halt Resume(std::optional<uint32_t> startAt, std::chrono::milliseconds timeout) override;
-    // The reset commands, then the byte order read again.
+    // The reset commands, then the byte order read again (and CPSR.E set to a byte order given).
     void Reset() override;
 
     // The server's console output since the last call, for the user.
@@ -51,6 +51,11 @@ class GdbRemotePort : public hostkit::TargetPort {
     TrafficCounts Counts() const { return m_client.Counts(); }
 
   private:
+    uint32_t ReadCoreRegister(hostkit::CoreRegister reg);
+    void WriteCoreRegister(hostkit::CoreRegister reg, uint32_t value);
+    // CPSR (xPSR) as last read or written, else read.
+    uint32_t Status();
+    void MatchDataByteOrder();
     bool DataBigEndian();
     uint32_t Decode(const std::vector<uint8_t>& bytes) const;
     std::vector<uint8_t> Encode(uint32_t value) const;
@@ -70,6 +75,8 @@ class GdbRemotePort : public hostkit::TargetPort {
     bool m_bSingleReads = true;   // until p is answered empty: g from then on
     bool m_bSingleWrites = true;  // until P is answered empty: g and G from then on
     bool m_bBigEndian = false;
+    std::optional<uint32_t> m_status;  // known until the next run or reset
+    bool m_bThumbRun = false;          // the last run started in Thumb state
     std::set<uint32_t> m_breakpoints;  // the host's
     std::set<uint32_t> m_faultCatch;   // on exception vectors, the port's own
 };
