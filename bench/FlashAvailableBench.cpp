@@ -19,6 +19,7 @@
 #include "TempDirectory.h"
 #include "boundary/FlashTolvaric.h"
 #include "common/Platform.h"
+#include "tolvaric/HostRegisterIds.h"
 
 extern char** environ;
 
@@ -99,7 +100,7 @@ void BM_FlashAvailable(benchmark::State& state) {
     host.SetRecording(false);
     host.SetInstallDirectory(Tree().InstallDirectory());
     host.SetBigEndian(true);
-    host.SetRegister(kEndiannessRegisterId, 0x200);
+    host.SetRegister(tolvaric::kStatusRegisterId, tolvaric::kBigEndianStatusBit);
     host.WriteWord(kDeviceIdAddress, kDeviceId);
     host.WriteWord(0xFFFFE1F0, 0x02);
     FlashTolvaric device(&host, "TV57 board", "XR4ISA", "");

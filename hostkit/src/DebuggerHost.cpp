@@ -171,6 +171,13 @@ void DebuggerHost::SetRunState(bool thumbEntry) {
                                ? kMClassThumb
                                : kSupervisorMode | kInterruptsMasked | (thumbEntry ? kCpsrThumb : 0) |
                                      (m_port.BigEndian() ? kCpsrBigEndian : 0);
+    // A core that stands in that state already (as a stop reply told) needs no write: its condition flags
+    // do not matter to a run from an entry point.
+    const auto known = m_knownRegisters.find(CoreRegister::kStatus);
+    if (m_pendingRegisters.count(CoreRegister::kStatus) == 0 && known != m_knownRegisters.end() &&
+        (known->second & ~kStatusConditionFlags) == state) {
+        return;
+    }
     m_pendingRegisters[CoreRegister::kStatus] = state;
     m_knownRegisters[CoreRegister::kStatus] = state;
 }
@@ -221,7 +228,7 @@ std::string DebuggerHost::RunOnce() {
     }
     FlushRegisters();
     const Halt halt = m_port.Resume(startAt, RunTimeout());
-    m_knownRegisters.clear();
+    m_knownRegisters = halt.registers;
     if (halt.reason == HaltReason::kBreakpoint && m_breakpoints.count(halt.uiPc) != 0) {
         m_knownRegisters[CoreRegister::kPc] = halt.uiPc;
         return "";

@@ -286,6 +286,10 @@ void GdbRemotePort::LiftFaultCatch(uint32_t address, uint64_t count) {
 
 Halt GdbRemotePort::Classify(const StopReply& stop, bool interrupted, std::chrono::milliseconds timeout) {
     Halt halt;
+    halt.registers = Expedited(stop);
+    if (const auto status = halt.registers.find(CoreRegister::kStatus); status != halt.registers.end()) {
+        m_status = status->second;
+    }
     halt.uiPc = StopPc(stop);
     const FaultVector* vector = m_faultCatch.count(halt.uiPc) != 0 ? FaultVectorAt(halt.uiPc) : nullptr;
     const char* faultSignal = FaultSignalName(stop.uiCode);
@@ -307,6 +311,19 @@ Halt GdbRemotePort::Classify(const StopReply& stop, bool interrupted, std::chron
         halt.sDetail = FormatText("signal %u", stop.uiCode);
     }
     return halt;
+}
+
+// The core registers whose values the stop reply carries.
+std::map<CoreRegister, uint32_t> GdbRemotePort::Expedited(const StopReply& stop) const {
+    std::map<CoreRegister, uint32_t> values;
+    for (unsigned i = 0; i < hostkit::kCoreRegisterCount; ++i) {
+        const CoreRegister reg = hostkit::GeneralRegister(i);
+        const auto sent = stop.registers.find(m_registers.Register(reg).uiNumber);
+        if (sent != stop.registers.end() && sent->second.size() == 4) {
+            values[reg] = Decode(sent->second);
+        }
+    }
+    return values;
 }
 
 // The PC from the stop reply when the server sent it along, else read.

@@ -110,13 +110,9 @@ TEST(RecordImageTest, WhatFollowsTheEndRecordIsLeftOutWithAWarning) {
         std::string warning;
     };
     const Case cases[] = {
-        {"after.hex",
-         ":0400000001020304F2\n:00000001FF\n\n:0400100005060708D2\n",
-         {0, {1, 2, 3, 4}},
-         "4: ignoring what follows the end-of-file record"},
-        {"after.s19",
-         "S1050010AABB85\nS9030000FC\n\x1A",
-         {0x10, {0xAA, 0xBB}},
+        {"after.hex", ":0400000001020304F2\n:00000001FF\n\n:0400100005060708D2\n",
+         ImageBlock{0, std::vector<uint8_t>{1, 2, 3, 4}}, "4: ignoring what follows the end-of-file record"},
+        {"after.s19", "S1050010AABB85\nS9030000FC\n\x1A", ImageBlock{0x10, std::vector<uint8_t>{0xAA, 0xBB}},
          "3: ignoring what follows the termination record"},
     };
     for (const Case& c : cases) {

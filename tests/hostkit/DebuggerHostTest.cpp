@@ -3,7 +3,9 @@
 // stay in the target while the next run wants them; the CPU state of a run follows the program and the core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,7 +110,7 @@ TEST_F(DebuggerHostTest, AdjacentWritesReachTheTargetAsOneAtTheRun) {
     }
     Write(0x08002000, {1, 2});  // elsewhere: a write of its own, after the first
     EXPECT_TRUE(port.calls.empty()) << "nothing is sent before something needs it";
-    port.nextHalt = {HaltReason::kBreakpoint, 0x08000100, ""};
+    port.nextHalt = {HaltReason::kBreakpoint, 0x08000100, "", {}};
     ASSERT_EQ(Error(host.SetBreakpoint(0x08000100)), "");
     EXPECT_EQ(Error(host.Run()), "");
     EXPECT_EQ(port.calls, (std::vector<std::string>{"write 0x8001000 12", "write 0x8002000 2",
@@ -159,7 +161,7 @@ TEST_F(DebuggerHostTest, ALoadedProgramStartsWithThePcOnTheResumeAndTheRunState)
         uint64_t pc = 0;
         ASSERT_EQ(Error(host.ReadRegister(tolvaric::kProgramCounterId, &pc)), "");
         EXPECT_EQ(pc, c.entry & ~1u) << "the entry is known without asking the target";
-        port.nextHalt = {HaltReason::kBreakpoint, 0x08000010, ""};
+        port.nextHalt = {HaltReason::kBreakpoint, 0x08000010, "", {}};
         ASSERT_EQ(Error(host.SetBreakpoint(0x08000010)), "");
         EXPECT_EQ(Error(host.Run()), "");
         ASSERT_EQ(Error(host.RemoveBreakpoint(0x08000010)), "");
@@ -169,14 +171,43 @@ TEST_F(DebuggerHostTest, ALoadedProgramStartsWithThePcOnTheResumeAndTheRunState)
     }
 }
 
+TEST_F(DebuggerHostTest, ACoreThatTheLastHaltFoundInTheRunStateGetsNoStatusWrite) {
+    port.bigEndian = true;
+    const struct {
+        std::optional<uint32_t> told;  // CPSR as the halt tells it
+        bool written;
+    } cases[] = {
+        {0x2D3, false},
+        {0xF80F02D3, false},  // other condition flags: they do not matter to a run from an entry
+        {0x2DF, true},        // system mode
+        {0x2F3, true},        // Thumb
+        {std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        port.nextHalt = {HaltReason::kBreakpoint, 0x08000010, "", {}};
+        if (c.told) {
+            port.nextHalt.registers[CoreRegister::kStatus] = *c.told;
+        }
+        ASSERT_EQ(LoadProgram(0x08000000, 0x40), "");
+        ASSERT_EQ(Error(host.SetBreakpoint(0x08000010)), "");
+        ASSERT_EQ(Error(host.Run()), "");
+        ASSERT_EQ(LoadProgram(0x08000000, 0x40), "");
+        port.calls.clear();
+        ASSERT_EQ(Error(host.Run()), "");
+        const bool written =
+            std::find(port.calls.begin(), port.calls.end(), "write register 16 0x2D3") != port.calls.end();
+        EXPECT_EQ(written, c.written) << std::hex << c.told.value_or(0);
+    }
+}
+
 TEST_F(DebuggerHostTest, BreakpointsStayWhileTheNextRunWantsThemAndGoWhenItDoesNot) {
-    port.nextHalt = {HaltReason::kBreakpoint, 0x08000010, ""};
+    port.nextHalt = {HaltReason::kBreakpoint, 0x08000010, "", {}};
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(Error(host.SetBreakpoint(0x08000010)), "");
         ASSERT_EQ(Error(host.Run()), "");
         ASSERT_EQ(Error(host.RemoveBreakpoint(0x08000010)), "");
     }
-    port.nextHalt = {HaltReason::kBreakpoint, 0x08000020, ""};
+    port.nextHalt = {HaltReason::kBreakpoint, 0x08000020, "", {}};
     ASSERT_EQ(Error(host.SetBreakpoint(0x08000020)), "");
     ASSERT_EQ(Error(host.Run()), "");
     EXPECT_EQ(port.calls,
@@ -186,7 +217,7 @@ TEST_F(DebuggerHostTest, BreakpointsStayWhileTheNextRunWantsThemAndGoWhenItDoesN
 
 TEST_F(DebuggerHostTest, ASoftwareBreakpointIsTakenOutBeforeAWriteOverIt) {
     port.breakpointsKeepMemory = false;
-    port.nextHalt = {HaltReason::kBreakpoint, 0x08000010, ""};
+    port.nextHalt = {HaltReason::kBreakpoint, 0x08000010, "", {}};
     ASSERT_EQ(Error(host.SetBreakpoint(0x08000010)), "");
     ASSERT_EQ(Error(host.Run()), "");
     port.calls.clear();
@@ -203,12 +234,12 @@ TEST_F(DebuggerHostTest, HaltsOtherThanAtABreakpointAreTheRunsError) {
         std::string error;
     };
     const Case cases[] = {
-        {{HaltReason::kFault, 0x08000004, "data abort"}, "Target stopped at PC 0x08000004: data abort"},
-        {{HaltReason::kTimeout, 0x08000008, "10 s"},
+        {{HaltReason::kFault, 0x08000004, "data abort", {}}, "Target stopped at PC 0x08000004: data abort"},
+        {{HaltReason::kTimeout, 0x08000008, "10 s", {}},
          "Target did not reach a breakpoint within 10 s (PC 0x08000008)"},
-        {{HaltReason::kOther, 0x0800000C, ""},
+        {{HaltReason::kOther, 0x0800000C, "", {}},
          "Target stopped at PC 0x0800000C without reaching a breakpoint"},
-        {{HaltReason::kBreakpoint, 0x08000020, ""},
+        {{HaltReason::kBreakpoint, 0x08000020, "", {}},
          "Target stopped at PC 0x08000020 without reaching a breakpoint"},
     };
     for (const Case& c : cases) {
@@ -222,7 +253,7 @@ TEST_F(DebuggerHostTest, HaltsOtherThanAtABreakpointAreTheRunsError) {
 }
 
 TEST_F(DebuggerHostTest, TheRunTimeOutIsTheHostsTimeoutProperty) {
-    port.nextHalt = {HaltReason::kBreakpoint, 0, ""};
+    port.nextHalt = {HaltReason::kBreakpoint, 0, "", {}};
     const std::pair<const char*, std::chrono::milliseconds> cases[] = {
         {nullptr, hostkit::kDefaultRunTimeout},
         {"600", std::chrono::seconds(600)},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 
 #include "MockGdbServer.h"
@@ -267,6 +268,12 @@ TEST_F(GdbRemotePortTest, ResumesWithCAddrOrVContAndTellsHowTheRunEnded) {
         EXPECT_EQ(halt.sDetail, c.detail) << c.stop;
     }
     EXPECT_EQ(port.TakeConsoleOutput(), "running\nrunning\nrunning\nrunning\nrunning\n");
+
+    // Registers expedited with the stop are the halt's, so that the host need not ask for them.
+    server.Expect("vCont;c", "T050f:10100000;19:d3020000;");
+    const Halt told = port.Resume(std::nullopt, 1s);
+    EXPECT_EQ(told.registers, (std::map<CoreRegister, uint32_t>{{CoreRegister::kPc, 0x1010},
+                                                                {CoreRegister::kStatus, 0x2D3}}));
 }
 
 TEST_F(GdbRemotePortTest, ARunThatDoesNotStopInTimeIsInterruptedAndThePortStaysUsable) {

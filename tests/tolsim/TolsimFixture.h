@@ -51,6 +51,18 @@ class TolsimFixture : public ::testing::Test {
     std::string State() const { return m_directory.Path() + "chip.state"; }
     // A value as this chip's wire carries it.
     std::string WireWord(uint32_t value) const { return Word(value, m_bBigEndian); }
+    // A request that ends with a stop reply, the reply without its expedited CPSR, which must be what
+    // reading the register gives.
+    std::string RunRequest(const std::string& payload) { return WithoutStatus(Request(payload)); }
+    std::string WithoutStatus(std::string reply) {
+        const size_t status = reply.find(";10:");
+        if (status == std::string::npos) {
+            ADD_FAILURE() << "no CPSR in the stop reply " << reply;
+            return reply;
+        }
+        EXPECT_EQ(reply.substr(status + 4), Request("p10") + ";") << "the CPSR expedited";
+        return reply.erase(status + 1);
+    }
     std::string StopAt(const std::string& signal, uint32_t pc) const {
         return "T" + signal + "0f:" + WireWord(pc) + ";";
     }

@@ -21,29 +21,29 @@ TEST_F(TolsimRunTest, StopsAtBreakpointsAndStepsOneInstruction) {
         SCOPED_TRACE(chip);
         Start(chip);
         LoadCode(kCounting);
-        EXPECT_EQ(Request("?"), StopAt("05", kCode));
+        EXPECT_EQ(RunRequest("?"), StopAt("05", kCode));
         ASSERT_EQ(Request("Z0," + HexAddress(kCode + 12) + ",4"), "OK");
-        EXPECT_EQ(Request("c"), StopAt("05", kCode + 12));
+        EXPECT_EQ(RunRequest("c"), StopAt("05", kCode + 12));
         EXPECT_EQ(Request("p0"), WireWord(2));
         // The memory under a breakpoint is the program's.
         EXPECT_EQ(Request("m" + HexAddress(kCode + 12) + ",4"), Hex(kCounting.substr(12, 4)));
 
-        EXPECT_EQ(Request("s"), StopAt("05", kCode + 16));
+        EXPECT_EQ(RunRequest("s"), StopAt("05", kCode + 16));
         EXPECT_EQ(Request("p0"), WireWord(3));
 
         // A continue from an address.
-        EXPECT_EQ(Request("c" + HexAddress(kCode + 4)), StopAt("05", kCode + 12));
+        EXPECT_EQ(RunRequest("c" + HexAddress(kCode + 4)), StopAt("05", kCode + 12));
         EXPECT_EQ(Request("p0"), WireWord(5));
         ASSERT_EQ(Request("z0," + HexAddress(kCode + 12) + ",4"), "OK");
         ASSERT_EQ(Request("Z1," + HexAddress(kCode + 8) + ",4"), "OK");
-        EXPECT_EQ(Request("c" + HexAddress(kCode)), StopAt("05", kCode + 8));
+        EXPECT_EQ(RunRequest("c" + HexAddress(kCode)), StopAt("05", kCode + 8));
         EXPECT_EQ(Request("p0"), WireWord(1));
         // From a breakpoint, a continue steps over it first; vCont as GDB sends it.
         ASSERT_EQ(Request("Z0," + HexAddress(kCode + 16) + ",4"), "OK");
         EXPECT_EQ(Request("vCont?"), "vCont;c;C;s;S");
-        EXPECT_EQ(Request("vCont;c:p1.-1"), StopAt("05", kCode + 16));
+        EXPECT_EQ(RunRequest("vCont;c:p1.-1"), StopAt("05", kCode + 16));
         EXPECT_EQ(Request("p0"), WireWord(3));
-        EXPECT_EQ(Request("vCont;s"), StopAt("05", kCode + 16));
+        EXPECT_EQ(RunRequest("vCont;s"), StopAt("05", kCode + 16));
         EXPECT_EQ(Request("vCont;x"), "E00");
         EXPECT_EQ(Request("cxyz"), "E00");
     }
@@ -61,16 +61,16 @@ TEST_F(TolsimRunTest, BreakpointsSetOrClearedInCodeThatRanAlreadyTakeEffect) {
     }));
     // Steps through the loop's code without breakpoints; then breakpoints in it stop the next pass, entered
     // from outside.
-    EXPECT_EQ(Request("s"), StopAt("05", kCode + 4));
-    EXPECT_EQ(Request("s"), StopAt("05", kCode + 8));
+    EXPECT_EQ(RunRequest("s"), StopAt("05", kCode + 4));
+    EXPECT_EQ(RunRequest("s"), StopAt("05", kCode + 8));
     ASSERT_EQ(WriteRegister(0, 0), "OK");
     ASSERT_EQ(Request("Z0," + HexAddress(kCode + 20) + ",4"), "OK");
     ASSERT_EQ(Request("Z0," + HexAddress(kCode + 8) + ",4"), "OK");
-    EXPECT_EQ(Request("c" + HexAddress(kCode + 12)), StopAt("05", kCode + 8));
+    EXPECT_EQ(RunRequest("c" + HexAddress(kCode + 12)), StopAt("05", kCode + 8));
     EXPECT_EQ(Request("p0"), WireWord(1));
     // Cleared, it stops nothing.
     ASSERT_EQ(Request("z0," + HexAddress(kCode + 8) + ",4"), "OK");
-    EXPECT_EQ(Request("c"), StopAt("05", kCode + 20));
+    EXPECT_EQ(RunRequest("c"), StopAt("05", kCode + 20));
     EXPECT_EQ(Request("p0"), WireWord(6));
 }
 
@@ -82,10 +82,10 @@ TEST_F(TolsimRunTest, StepsAndStopsInThumbCodeOnTheM3) {
         0x3001,  // kCode + 4: adds r0, #1
         0xE7FE,  // kCode + 6: b .
     }));
-    EXPECT_EQ(Request("s"), StopAt("05", kCode + 2));
+    EXPECT_EQ(RunRequest("s"), StopAt("05", kCode + 2));
     EXPECT_EQ(Request("p0"), WireWord(1));
     ASSERT_EQ(Request("Z0," + HexAddress(kCode + 6) + ",2"), "OK");
-    EXPECT_EQ(Request("c"), StopAt("05", kCode + 6));
+    EXPECT_EQ(RunRequest("c"), StopAt("05", kCode + 6));
     EXPECT_EQ(Request("p0"), WireWord(3));
 }
 
@@ -107,8 +107,8 @@ TEST_F(TolsimRunTest, ReportsFaultsWithThePcOfTheFaultingInstruction) {
                             0xE3A02202,  // mov r2, #0x20000000
                             fault.uiSecond, 0xEAFFFFFE}));
         ASSERT_EQ(Request("Z0," + HexAddress(kCode + 12) + ",4"), "OK");
-        EXPECT_EQ(Request("c"), StopAt(fault.pSignal, kCode + 8));
-        EXPECT_EQ(Request("?"), StopAt(fault.pSignal, kCode + 8));
+        EXPECT_EQ(RunRequest("c"), StopAt(fault.pSignal, kCode + 8));
+        EXPECT_EQ(RunRequest("?"), StopAt(fault.pSignal, kCode + 8));
         EXPECT_EQ(Request("m0,4"), "ffffffff");
     }
 }
@@ -122,8 +122,8 @@ TEST_F(TolsimRunTest, TheInterruptByteEndsAnEndlessLoop) {
     ASSERT_TRUE(ack);
     EXPECT_EQ(ack->kind, remote::StreamEvent::Kind::kAck);
     m_pClient->SendRaw(std::string(1, remote::kInterrupt));
-    EXPECT_EQ(m_pClient->NextReply(), StopAt("02", kCode + 16));
-    EXPECT_EQ(Request("?"), StopAt("02", kCode + 16));
+    EXPECT_EQ(WithoutStatus(m_pClient->NextReply()), StopAt("02", kCode + 16));
+    EXPECT_EQ(RunRequest("?"), StopAt("02", kCode + 16));
     EXPECT_EQ(Request("p0"), WireWord(3));
 }
 
@@ -136,7 +136,7 @@ TEST_F(TolsimRunTest, ResetHaltsTheCpuAtItsResetStateAndKeepsRam) {
         SCOPED_TRACE(command);
         EXPECT_EQ(Request("qRcmd," + Hex(command)), "OK");
         EXPECT_EQ(Request("p0"), WireWord(0));
-        EXPECT_EQ(Request("?"), StopAt("05", 0));
+        EXPECT_EQ(RunRequest("?"), StopAt("05", 0));
         EXPECT_EQ(Request("m" + HexAddress(kController + 0x0C) + ",4"), WireWord(0));
         EXPECT_EQ(Request("m" + HexAddress(kCode) + ",14"), Hex(kCounting));
         EXPECT_EQ(Request("mfffffff0,4"), Word(kIdentificationWord, true));

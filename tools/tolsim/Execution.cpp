@@ -1,5 +1,7 @@
 #include "Execution.h"
 
+#include "CoreRegisters.h"
+
 namespace tolsim {
 namespace {
 
@@ -29,7 +31,11 @@ sim::Cpu::Stop Execution::RunCpu(const std::set<uint32_t>& stops, uint64_t budge
 
 TargetStop Execution::Halt(const sim::Cpu::Stop& stop) {
     m_lastSignal = SignalOf(stop.kind);
-    return {m_lastSignal, stop.uiPc};
+    return Stopped(stop.uiPc);
+}
+
+TargetStop Execution::Stopped(uint32_t pc) const {
+    return {m_lastSignal, pc, ReadCoreRegister(m_device.Processor(), kStatusNumber)};
 }
 
 std::set<uint32_t> Execution::BreakpointsBut(uint32_t address) const {
@@ -57,7 +63,7 @@ TargetStop Execution::Continue(const std::function<bool()>& interrupted) {
         }
         if (interrupted()) {
             m_lastSignal = StopSignal::kInterrupt;
-            return {m_lastSignal, stop.uiPc};
+            return Stopped(stop.uiPc);
         }
     }
 }
@@ -68,7 +74,7 @@ void Execution::Reset() {
 }
 
 TargetStop Execution::LastStop() const {
-    return {m_lastSignal, m_device.Processor().ProgramCounter()};
+    return Stopped(m_device.Processor().ProgramCounter());
 }
 
 }  // namespace tolsim

@@ -35,6 +35,8 @@ class Execution {
     sim::Cpu::Stop RunCpu(const std::set<uint32_t>& stops, uint64_t budget);
     // Records the halt that `stop` is for the client.
     TargetStop Halt(const sim::Cpu::Stop& stop);
+    // The last halt's signal at `pc`, with the CPSR as it stands.
+    TargetStop Stopped(uint32_t pc) const;
     std::set<uint32_t> BreakpointsBut(uint32_t address) const;
 
     sim::SimulatedDevice& m_device;

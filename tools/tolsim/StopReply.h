@@ -1,4 +1,5 @@
-// Why the target halted, as the client is told: a signal number in a T stop reply with the PC expedited.
+// Why the target halted, as the client is told: a signal number in a T stop reply with the PC and CPSR
+// expedited, so that a client learns the core's state without asking.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,10 @@ enum class StopSignal : uint8_t {
 struct TargetStop {
     StopSignal signal = StopSignal::kTrap;
     uint32_t uiPc = 0;
+    uint32_t uiStatus = 0;  // CPSR
 };
 
-// "T05" and "0f:<pc>;" with the PC in the target's byte order.
+// "T05", "0f:<pc>;" and "10:<cpsr>;", the values in the target's byte order.
 std::string StopReplyText(const TargetStop& stop, bool bigEndian);
 
 }  // namespace tolsim

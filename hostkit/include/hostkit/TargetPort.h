@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,8 +31,11 @@ enum class CoreRegister : unsigned {
 constexpr unsigned kCoreRegisterCount = 17;
 // Bits of an R-class core's CPSR that a host sets for a run.
 constexpr uint32_t kCpsrThumb = 1u << 5;  // T: Thumb state
-constexpr uint32_t kCpsrBigEndian =
-    static_cast<uint32_t>(tolvaric::kBigEndianStatusBit);  // E: big-endian data
+// E: big-endian data.
+constexpr uint32_t kCpsrBigEndian = static_cast<uint32_t>(tolvaric::kBigEndianStatusBit);
+// The condition flags N, Z, C, V, Q and GE of a CPSR or xPSR: results of earlier instructions, which nothing
+// that starts at a function's entry depends on.
+constexpr uint32_t kStatusConditionFlags = 0xF80F0000;
 constexpr CoreRegister GeneralRegister(unsigned index) {
     return static_cast<CoreRegister>(index);
 }
@@ -47,6 +51,8 @@ struct Halt {
     HaltReason reason = HaltReason::kBreakpoint;
     uint32_t uiPc = 0;    // where the core stands; for a fault, the faulting instruction
     std::string sDetail;  // the fault's kind, or what the time-out was ("10 s", "200000000 instructions")
+    // Registers whose values came with the halt (a GDB server's expedited registers), as the core holds them.
+    std::map<CoreRegister, uint32_t> registers;
 };
 
 // A range of target memory.

@@ -4,6 +4,7 @@
 // server's memory map when it offers one.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -66,6 +67,7 @@ class GdbRemotePort : public hostkit::TargetPort {
     void LiftFaultCatch(uint32_t address, uint64_t count);
     hostkit::Halt Classify(const StopReply& stop, bool interrupted, std::chrono::milliseconds timeout);
     uint32_t StopPc(const StopReply& stop);
+    std::map<hostkit::CoreRegister, uint32_t> Expedited(const StopReply& stop) const;
 
     GdbServerSettings m_settings;
     GdbRemoteClient m_client;
