@@ -220,7 +220,7 @@ bool GdbRemotePort::DataBigEndian() {
         m_settings.registerOrder == RegisterByteOrder::kLittleEndian) {
         return (ReadRegister(CoreRegister::kStatus) & tolvaric::kBigEndianStatusBit) != 0;
     }
-    throw hostkit::PortError(
+    throw UnknownByteOrder(
         FormatText("cannot tell the data byte order of the target behind the GDB server at %s: give the "
                    "core's byte order",
                    m_client.Peer().c_str()));

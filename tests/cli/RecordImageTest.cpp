@@ -83,7 +83,8 @@ TEST(RecordImageTest, AFileThatMayBeCutShortIsRefusedOrWhenAllowedTakenWithAWarn
          "5: the file ends without an end-of-file record, so it may be cut short",
          {{0, first0x50}}},
         {"half.srec",
-         "6: the file ends without a termination record (S7, S8 or S9), so it may be cut short",
+         "6: the file ends without a termination record (S7, S8 or S9) or a count record (S5, S6), so it may "
+         "be cut short",
          {{0, first0x50}}},
         {"count.s19",
          "3: the count record says 3 data records, the file has 2 before it",
@@ -166,7 +167,8 @@ TEST(RecordImageTest, MalformedRecordsAreRefusedByFileAndLine) {
     }
 }
 
-// srec_cat writes a termination record only for an image with a start address, so each image gets one.
+// srec_cat writes a termination record only for an image with a start address; without one its files end with
+// the data count record.
 TEST(RecordImageTest, ImagesMadeBySrecCatGiveBackTheBytesTheyWereMadeFrom) {
     test_support::TempDirectory directory;
     std::string first;
@@ -181,6 +183,7 @@ TEST(RecordImageTest, ImagesMadeBySrecCatGiveBackTheBytesTheyWereMadeFrom) {
         const char* format;
         uint32_t firstAddress;
         uint32_t secondAddress;
+        bool startAddress = true;
     };
     const uint32_t top = static_cast<uint32_t>(0x100000000 - second.size());
     const Case cases[] = {
@@ -192,13 +195,16 @@ TEST(RecordImageTest, ImagesMadeBySrecCatGiveBackTheBytesTheyWereMadeFrom) {
         {"header.s28", "-motorola -address-length=3", 0x0001FF80, 0x00E00011},
         {"plain.s37", "-motorola -address-length=4 -disable=header -disable=data-count", 0x0001FF80, top},
         {"header.s37", "-motorola -address-length=4", 0x08000000, top},
+        {"counted.s19", "-motorola -address-length=2", 0x1000, 0xF011, false},
+        {"counted.s37", "-motorola -address-length=4", 0x08000000, top, false},
     };
     for (const Case& c : cases) {
-        const std::string command = "cd '" + directory.Path() + "' && srec_cat first.bin -binary -offset " +
-                                    std::to_string(c.firstAddress) + " second.bin -binary -offset " +
-                                    std::to_string(c.secondAddress) +
-                                    " -execution-start-address=" + std::to_string(c.firstAddress) + " -o " +
-                                    c.file + " " + c.format;
+        const std::string command =
+            "cd '" + directory.Path() + "' && srec_cat first.bin -binary -offset " +
+            std::to_string(c.firstAddress) + " second.bin -binary -offset " +
+            std::to_string(c.secondAddress) +
+            (c.startAddress ? " -execution-start-address=" + std::to_string(c.firstAddress) : std::string()) +
+            " -o " + c.file + " " + c.format;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const tolflash::Image image = tolflash::LoadImage(RequestFor(directory.Path() + c.file));
         image_test::ExpectBlocks(

@@ -38,17 +38,20 @@ class TolflashGdbTest : public cli_test::ToolFixture, public ::testing::WithPara
 
     // The command through the GDB remote protocol to tolsim serving the chip (one client, then it saves the
     // flash in its state file and ends).
-    ToolRun RunServed(std::vector<std::string> arguments) {
+    ToolRun RunServed(std::vector<std::string> arguments, bool giveCore = true) {
         test_support::BackgroundProcess server(
             TolsimBinary(),
             {"--chip", GetParam().chip, "--state", Served(), "--gdb", "127.0.0.1:0", "--once", "--quiet"});
         const std::string line = server.WaitForLine("listening on ");
         EXPECT_FALSE(line.empty()) << "tolsim did not start";
-        arguments.insert(arguments.end(),
-                         {"--gdb", line.substr(line.rfind(' ') + 1), "--core", GetParam().core});
+        arguments.insert(arguments.end(), {"--gdb", line.substr(line.rfind(' ') + 1)});
+        if (giveCore) {
+            arguments.insert(arguments.end(), {"--core", GetParam().core});
+        }
         const ToolRun run = cli_test::RunTolflash(arguments, m_directory.Path());
-        if (run.exitCode == 2)
-            server.Signal(SIGTERM);  // refused before it connected: no client will come
+        if (run.exitCode == 2) {
+            server.Signal(SIGTERM);  // refused, perhaps before it connected: no client may come
+        }
         const test_support::ProcessEnd end = server.Finish();
         EXPECT_EQ(end.exitCode, 0) << end.sErr;
         return run;
@@ -84,6 +87,14 @@ TEST_P(TolflashGdbTest, EveryCommandLeavesTheFlashTheDirectChipLeaves) {
     const ToolRun read = RunServed({"read", "0x7F80", "0x80", Path("served.bin")});
     ASSERT_EQ(read.exitCode, 0) << read.sErr;
     EXPECT_EQ(ReadWholeFile(Path("served.bin")), ReadWholeFile(kExamples + "blinky.bin").substr(0, 0x80));
+
+    // tolsim sends registers in the target's order, so without --core the byte order cannot be told.
+    const std::string before = ReadWholeFile(Served());
+    const ToolRun unknown = RunServed({"program", kExamples + "blinky.bin", "--base", "0x20000"}, false);
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(Contains(unknown.sErr, "cannot tell the data byte order")) << unknown.sErr;
+    EXPECT_TRUE(Contains(unknown.sErr, "(--core r4be, r4le or m3)")) << unknown.sErr;
+    EXPECT_EQ(ReadWholeFile(Served()), before) << "the flash is unchanged";
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, TolflashGdbTest,

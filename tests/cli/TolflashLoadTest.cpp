@@ -161,6 +161,8 @@ TEST_F(TolflashLoadTest, AFailedVerificationNamesTheFirstByteThatDiffers) {
                   "image 0x%02X",
                   static_cast<uint8_t>(expected[0x25]), static_cast<uint8_t>(image[0x25]));
     EXPECT_TRUE(Contains(run.sErr, "Flash verification failed; " + std::string(text))) << run.sErr;
+    EXPECT_TRUE(Contains(run.sOut, "Verifying: stopped after")) << run.sOut;
+    EXPECT_FALSE(Contains(run.sOut, "done")) << "no line says the failed verification is done\n" << run.sOut;
 }
 
 }  // namespace

@@ -78,6 +78,10 @@ void Console::EndPhase() {
     End();
 }
 
+void Console::StopPhase() {
+    End(false);
+}
+
 void Console::Line(const std::string& text) {
     if (!Talkative()) {
         return;
@@ -172,17 +176,18 @@ void Console::Update(uint32_t percent, uint64_t doneBytes, const std::string& te
     Draw(false);
 }
 
-void Console::End() {
+void Console::End(bool finished) {
     if (m_vPhases.empty()) {
         return;
     }
     const Phase phase = m_vPhases.back();
     if (m_mode == ConsoleMode::kTerminal) {
-        m_out << '\r' << BarLine(phase, true) << "\x1b[K\n" << std::flush;
+        m_out << '\r' << BarLine(phase, finished) << (finished ? "" : "  stopped") << "\x1b[K\n"
+              << std::flush;
         m_bBarShown = false;
     } else if (m_mode == ConsoleMode::kPlain) {
-        m_out << phase.sTitle << ": done in " << FormatText("%.2f s", Seconds(Clock::now() - phase.start))
-              << '\n'
+        m_out << phase.sTitle << (finished ? ": done in " : ": stopped after ")
+              << FormatText("%.2f s", Seconds(Clock::now() - phase.start)) << '\n'
               << std::flush;
     }
     m_vPhases.pop_back();

@@ -31,6 +31,8 @@ class Console : public HostObserver {
     void BeginPhase(const std::string& title, uint64_t totalBytes);
     void AdvancePhase(uint64_t doneBytes);
     void EndPhase();
+    // The phase ends unfinished: its line says where it stopped, not that it is done.
+    void StopPhase();
 
     void Line(const std::string& text);     // a result line (info, summary)
     void Warning(const std::string& text);  // something the user should know that does not stop the run
@@ -63,7 +65,7 @@ class Console : public HostObserver {
 
     void Begin(const std::string& title, uint64_t totalBytes);
     void Update(uint32_t percent, uint64_t doneBytes, const std::string& text);
-    void End();
+    void End(bool finished = true);
     void Draw(bool force);
     void ReportPlainProgress(Phase& phase);
     void ClearBar();

@@ -87,7 +87,7 @@ void FlashDriver::Load(const std::vector<ImageBlock>& blocks, const LoadPlan& pl
             const ToolError failure = PluginFailure(
                 FormatText("%s 0x%X bytes at 0x%08X", verb.c_str(), count, block.uiAddress), error);
             m_device.NotifyEvent(kLoadFinishedEvent);
-            m_console.EndPhase();
+            m_console.StopPhase();
             if (failure.Code() == ExitCode::kVerificationFailed) {
                 throw ToolError(failure.Code(), failure.what() + DifferenceText(block, plan));
             }

@@ -95,6 +95,8 @@ std::unique_ptr<Target> OpenGdbTarget(const GdbTargetRequest& request) {
         auto port = std::make_unique<remote::GdbRemotePort>(
             remote::ConnectTcp(*address, settings.replyTimeout), settings);
         return std::make_unique<GdbTarget>(request, std::move(port));
+    } catch (const remote::UnknownByteOrder& error) {
+        throw UsageError(std::string(error.what()) + " (--core r4be, r4le or m3)");
     } catch (const hostkit::PortError& error) {
         throw ToolError(ExitCode::kTargetError, error.what());
     }

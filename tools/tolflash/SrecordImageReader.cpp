@@ -1,6 +1,8 @@
 // Motorola S-records: S0 header, S1, S2 and S3 data with 16-, 24- and 32-bit addresses, S5 and S6 counts of
 // the data records before them, and S7, S8 and S9 termination (with a start address, which a flash load does
-// not use). A count record may hold up to 4 bytes, as some tool chains write it.
+// not use). A count record may hold up to 4 bytes, as some tool chains write it. A file is whole when it ends
+// with a termination record, or with a count record that agrees (srec_cat ends so an image without a start
+// address); a file cut short loses both.
 #include <cctype>
 
 #include "ImageReaders.h"
@@ -52,6 +54,7 @@ class SrecordReader {
     Image m_image;
     bool m_bAllowIncomplete;
     uint64_t m_uiDataRecords = 0;
+    bool m_bCountedToHere = false;  // the last record was a count record that agreed
 };
 
 Image SrecordReader::Read() {
@@ -61,8 +64,11 @@ Image SrecordReader::Read() {
             return std::move(m_image);
         }
     }
-    m_lines.Incomplete(m_image, m_bAllowIncomplete,
-                       "the file ends without a termination record (S7, S8 or S9), so it may be cut short");
+    if (!m_bCountedToHere) {
+        m_lines.Incomplete(m_image, m_bAllowIncomplete,
+                           "the file ends without a termination record (S7, S8 or S9) or a count record (S5, "
+                           "S6), so it may be cut short");
+    }
     return std::move(m_image);
 }
 
@@ -94,6 +100,7 @@ Srecord SrecordReader::Decode() {
 }
 
 bool SrecordReader::Take(const Srecord& record) {
+    m_bCountedToHere = false;
     switch (record.cType) {
         case '0':
             return true;
@@ -133,7 +140,8 @@ void SrecordReader::CheckCount(const Srecord& record) {
     }
     const uint64_t count = BigEndianNumber(record.pPayload, record.uiLength);
     const uint64_t width = (uint64_t{1} << (8 * record.uiLength)) - 1;
-    if (count != (m_uiDataRecords & width)) {
+    m_bCountedToHere = count == (m_uiDataRecords & width);
+    if (!m_bCountedToHere) {
         m_lines.Incomplete(m_image, m_bAllowIncomplete,
                            FormatText("the count record says %llu data records, the file has %llu before it",
                                       static_cast<unsigned long long>(count),

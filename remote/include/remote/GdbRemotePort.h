@@ -19,10 +19,16 @@
 
 namespace remote {
 
+// The port cannot tell the target's data byte order: the caller must give it (GdbServerSettings::bigEndian).
+class UnknownByteOrder : public hostkit::PortError {
+  public:
+    using hostkit::PortError::PortError;
+};
+
 class GdbRemotePort : public hostkit::TargetPort {
   public:
     // Negotiates with the server and reads what it says of the target. PortError when the server offers no
-    // target description, describes no ARM core, or the data byte order cannot be told.
+    // target description or describes no ARM core; UnknownByteOrder when the data byte order cannot be told.
     GdbRemotePort(std::unique_ptr<ByteStream> stream, GdbServerSettings settings);
     // Takes out the breakpoints it set itself and detaches; errors are ignored.
     ~GdbRemotePort() override;
