@@ -18,6 +18,7 @@
 #include "profiling/SectorSelection.h"
 #include "tolvaric/HostRegisterIds.h"
 #include "tolvaric/IFlashHost.h"
+#include "tolvaric/PropertyValues.h"
 
 class XMLConfigReader;
 
@@ -27,7 +28,7 @@ using tolvaric::kProgramCounterId;
 constexpr uint32_t kMemoryMapWordAddress = 0xFFFFFFC4;
 constexpr uint32_t kDeviceIdAddress = 0xFFFFFFF0;
 constexpr uint32_t kYieldValue = 50;
-constexpr const char* kNecessarySectorsOnly = "Necessary Sectors Only (for Program Load)";
+using tolvaric::kNecessarySectorsOnly;
 
 class FlashTolvaric {
   public:

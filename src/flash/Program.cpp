@@ -40,10 +40,10 @@ constexpr const char* kAutoEccChunkFailure =
 enum class VerifyMode { kNone, kByteCompare, kSignature };
 
 VerifyMode ParseVerifyMode(const std::string& setting) {
-    if (setting == "Verify") {
+    if (setting == tolvaric::kByteVerification) {
         return VerifyMode::kByteCompare;
     }
-    return setting == "Fast Verify" ? VerifyMode::kSignature : VerifyMode::kNone;
+    return setting == tolvaric::kFastVerification ? VerifyMode::kSignature : VerifyMode::kNone;
 }
 
 // One chunk as it goes to the target: data bytes (the caller's, or an assembled head word) followed by the

@@ -1,9 +1,10 @@
 // tolflash over the GDB remote protocol: every command through --gdb to the simulated chip served by tolsim
 // leaves exactly the flash that the same commands leave on the simulated chip driven directly; and the
 // settings of a board and of the simulated chip are not mixed.
-#include <csignal>
+#include <chrono>
 
 #include "TolflashFixture.h"
+#include "remote/TcpStream.h"
 
 namespace {
 
@@ -36,6 +37,16 @@ class TolflashGdbTest : public cli_test::ToolFixture, public ::testing::WithPara
         return cli_test::RunTolflash(arguments, m_directory.Path());
     }
 
+    // A refused command may have ended before it connected: a client that comes and goes ends tolsim --once
+    // then (and finds it gone when the command was its client).
+    static void EndUnservedServer(const std::string& address) {
+        try {
+            remote::ConnectTcp(*remote::ParseServerAddress(address), std::chrono::seconds(5));
+        } catch (const hostkit::PortError&) {
+            // tolsim served the command and is gone already.
+        }
+    }
+
     // The command through the GDB remote protocol to tolsim serving the chip (one client, then it saves the
     // flash in its state file and ends).
     ToolRun RunServed(std::vector<std::string> arguments, bool giveCore = true) {
@@ -44,13 +55,14 @@ class TolflashGdbTest : public cli_test::ToolFixture, public ::testing::WithPara
             {"--chip", GetParam().chip, "--state", Served(), "--gdb", "127.0.0.1:0", "--once", "--quiet"});
         const std::string line = server.WaitForLine("listening on ");
         EXPECT_FALSE(line.empty()) << "tolsim did not start";
-        arguments.insert(arguments.end(), {"--gdb", line.substr(line.rfind(' ') + 1)});
+        const std::string address = line.substr(line.rfind(' ') + 1);
+        arguments.insert(arguments.end(), {"--gdb", address});
         if (giveCore) {
             arguments.insert(arguments.end(), {"--core", GetParam().core});
         }
         const ToolRun run = cli_test::RunTolflash(arguments, m_directory.Path());
         if (run.exitCode == 2) {
-            server.Signal(SIGTERM);  // refused, perhaps before it connected: no client may come
+            EndUnservedServer(address);
         }
         const test_support::ProcessEnd end = server.Finish();
         EXPECT_EQ(end.exitCode, 0) << end.sErr;

@@ -1,6 +1,5 @@
 #include "RspClient.h"
 
-#include "hostkit/TargetPort.h"
 #include "remote/TcpStream.h"
 
 namespace tolsim_test {

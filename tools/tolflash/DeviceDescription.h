@@ -1,22 +1,19 @@
 // What the configuration tree says about the connected device: the identification and the flash layout that
 // `info` shows and that the sector options are checked against. A debugger host reads the same tree to offer
-// its sector selection; tolflash reads it with the plug-in's own configuration code, run in-process on the
-// same host, so that both always agree.
+// its sector selection; tolflash reads it through the configuration layout library (the plug-in's own
+// configuration code, run in-process on the same host), so that both always agree.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "config/ConfigRecords.h"
+#include "config/DeviceLayout.h"
 #include "tolvaric/IFlashHost.h"
 
 namespace tolflash {
 
-struct NamedFlashRange {
-    std::string sName;  // ProgramFlash, ProgramFlashOtp, DataFlash, DataFlashOtp
-    FlashRange range;
-};
+using layout::NamedFlashRange;
 
 struct SectorId {
     uint32_t uiBank = 0;
@@ -26,22 +23,7 @@ struct SectorId {
     }
 };
 
-struct DeviceDescription {
-    std::string sConfigFile;
-    std::string sCoreType;
-    std::string sPartName;  // empty: the default part
-    std::string sLibrary;
-    uint32_t uiLibraryVersion = 0;
-    bool bBigEndian = false;
-    std::string sPllType;
-    std::string sPllFrequency;
-    RamInfo ram;
-    std::vector<NamedFlashRange> vRanges;
-    std::vector<FlashBank> vBanks;
-    std::vector<FlashSector> vSectors;  // sectors and OTP areas (number "-1")
-    // What validating the configuration files found without stopping the load, one text per finding.
-    std::vector<std::string> vWarnings;
-
+struct DeviceDescription : layout::DeviceLayout {
     // The plug-in reports the device available: a description file and an algorithm library were found.
     bool Available() const { return !sConfigFile.empty() && !sLibrary.empty(); }
     // The erasable sectors, in configuration order.

@@ -5,7 +5,6 @@
 #include "NumberText.h"
 #include "RangeList.h"
 #include "ToolError.h"
-#include "boundary/FlashTolvaric.h"
 
 namespace tolflash {
 namespace {
@@ -39,7 +38,7 @@ const std::vector<FlashOption>& FlashOptions() {
         {"FlashProgramVerifyOnly", OptionForm::kFlag, "0"},
         {"FlashEraseSelection", OptionForm::kEraseSelection, kNecessarySectorsOnly},
         {"FlashEnableOTP", OptionForm::kFlag, "0"},
-        {"FlashVerifySetting", OptionForm::kVerifySetting, "Fast Verify"},
+        {"FlashVerifySetting", OptionForm::kVerifySetting, kFastVerification},
         {"FlashBlankCheckToggle", OptionForm::kFlag, "0"},
         {"FlashVerboseMode", OptionForm::kFlag, "0"},
         {"FlashDiagnostics", OptionForm::kFlag, "0"},
@@ -76,7 +75,8 @@ void CheckOptionValue(const std::string& source, const std::string& name, Option
             CheckChoice(source, name, value, {kNecessarySectorsOnly, kSelectedSectors});
             return;
         case OptionForm::kVerifySetting:
-            CheckChoice(source, name, value, {"Verify", "Fast Verify", kNoVerification});
+            CheckChoice(source, name, value,
+                        {tolvaric::kByteVerification, tolvaric::kFastVerification, kNoVerification});
             return;
         case OptionForm::kFrequency: {
             char* end = nullptr;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tolvaric/PropertyValues.h"
+
 namespace tolflash {
 
 enum class OptionForm {
@@ -28,10 +30,10 @@ struct FlashOption {
     const char* pDefault;
 };
 
-// The value of FlashEraseSelection that selects the sectors ticked one by one.
-constexpr const char* kSelectedSectors = "Selected Sectors";
-// The value of FlashVerifySetting that means no verification.
-constexpr const char* kNoVerification = "None";
+using tolvaric::kFastVerification;
+using tolvaric::kNecessarySectorsOnly;
+using tolvaric::kNoVerification;
+using tolvaric::kSelectedSectors;
 
 const std::vector<FlashOption>& FlashOptions();
 const FlashOption* FindFlashOption(const std::string& name);

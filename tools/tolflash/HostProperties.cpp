@@ -6,7 +6,6 @@
 #include "NumberText.h"
 #include "RangeList.h"
 #include "ToolError.h"
-#include "boundary/FlashTolvaric.h"
 #include "common/TextFormat.h"
 #include "config/DecimalNumber.h"
 
@@ -260,9 +259,9 @@ void PropertyBuilder::ApplyNamedSettings(const SettingValues& settings) {
                    {{"necessary", kNecessarySectorsOnly}, {"selected", kSelectedSectors}});
     }
     if (settings.Has("verify-setting")) {
-        properties["FlashVerifySetting"] =
-            Choose("verify-setting", settings.ValueOr("verify-setting", ""),
-                   {{"fast", "Fast Verify"}, {"full", "Verify"}, {"none", kNoVerification}});
+        properties["FlashVerifySetting"] = Choose(
+            "verify-setting", settings.ValueOr("verify-setting", ""),
+            {{"fast", kFastVerification}, {"full", tolvaric::kByteVerification}, {"none", kNoVerification}});
     }
     if (settings.Has("crystal")) {
         const std::string crystal = settings.ValueOr("crystal", "");

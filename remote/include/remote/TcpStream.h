@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "hostkit/TargetPort.h"
 #include "remote/ByteStream.h"
 
 namespace remote {
