@@ -31,19 +31,19 @@ class Server {
                  [this](const std::string& stateFile) {
                      Notice("waiting for another run to finish with " + stateFile + " ...");
                  }),
-          m_listener(options.address) {}
+          m_pListener(Listen(options.address)) {}
 
     // Serves clients until one kills the chip, the one client of --once is done, or a stop is requested;
     // keeps the flash on the way out, also when a failure ends the run. False when it could not be kept.
     bool Run() {
-        if (!m_listener.IsLoopback()) {
+        if (!m_pListener->IsLoopback()) {
             m_err
-                << "tolsim: warning: " << m_listener.BoundAddress()
+                << "tolsim: warning: " << m_pListener->BoundAddress()
                 << " can be reached from other machines, and whoever connects controls the simulated chip\n";
         }
         // Printed also with --quiet: with port 0 it is the only way to learn the port.
         m_out << "tolsim: chip " << m_chip.Device().Chip().sName << " listening on "
-              << m_listener.BoundAddress() << std::endl;
+              << m_pListener->BoundAddress() << std::endl;
         try {
             ServeClients();
         } catch (...) {
@@ -61,21 +61,20 @@ class Server {
     void ServeClients() {
         bool more = true;
         while (more && !tolflash::InterruptionRequested()) {
-            if (std::optional<Connection> client = m_listener.Accept(kAcceptStep)) {
+            if (std::unique_ptr<remote::ByteStream> client = m_pListener->Accept(kAcceptStep)) {
                 more = Serve(*client) && !m_options.bOnce;
             }
         }
     }
 
-    // Whether the server goes on to the next client.
-    bool Serve(Connection& client) {
+    // Whether the server goes on to the next client; the caller closes the connection.
+    bool Serve(remote::ByteStream& client) {
         Notice("client connected");
         RemoteLink link(client, std::chrono::milliseconds(m_options.uiLatencyMs), m_counters);
         GdbSession session(
             m_chip.Device(), link, m_counters, [this] { return KeepFlash(); },
             [] { return tolflash::InterruptionRequested(); });
         const SessionEnd end = session.Serve();
-        client.Close();
         Notice(end == SessionEnd::kDetached ? "client detached" : "client gone");
         return end == SessionEnd::kDetached || end == SessionEnd::kClosed;
     }
@@ -100,7 +99,7 @@ class Server {
     std::ostream& m_out;
     std::ostream& m_err;
     tolflash::SimulatedChip m_chip;
-    Listener m_listener;
+    std::unique_ptr<remote::TcpListener> m_pListener;
     ServerCounters m_counters;
 };
 

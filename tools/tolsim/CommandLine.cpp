@@ -9,11 +9,11 @@
 namespace tolsim {
 namespace {
 
-void AddAddressOption(CLI::App& app, ListenAddress& address) {
+void AddAddressOption(CLI::App& app, remote::ServerAddress& address) {
     app.add_option_function<std::string>(
            "--gdb",
            [&address](const std::string& text) {
-               const std::optional<ListenAddress> parsed = ParseListenAddress(text);
+               const std::optional<remote::ServerAddress> parsed = remote::ParseHostAndPort(text);
                if (!parsed) {
                    throw CLI::ValidationError("--gdb", "expected HOST:PORT (such as " +
                                                            std::string(kDefaultListenAddress) + "), not '" +
@@ -30,7 +30,7 @@ void AddAddressOption(CLI::App& app, ListenAddress& address) {
 
 CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     ServerOptions options;
-    options.address = *ParseListenAddress(kDefaultListenAddress);
+    options.address = *remote::ParseHostAndPort(kDefaultListenAddress);
     CLI::App app("tolsim: a simulated Tolvaric chip served to a GDB client over the remote serial protocol",
                  "tolsim");
     app.add_option("--chip", options.sChip,

@@ -5,19 +5,21 @@
 #include <optional>
 #include <string>
 
-#include "ListenAddress.h"
+#include "remote/TcpStream.h"
 
 namespace tolsim {
+
+constexpr const char* kDefaultListenAddress = "127.0.0.1:3333";
 
 struct ServerOptions {
     std::string sChip;       // a shipped chip's name or a chip file (.toml); empty: the default chip
     std::string sStateFile;  // empty: the chip's file in the user's state directory, as tolflash keeps it
     bool bFresh = false;     // start with erased flash instead of the state file's contents
     bool bWait = false;      // wait while another run holds the state file
-    ListenAddress address;
-    uint32_t uiLatencyMs = 0;  // delay before each reply
-    bool bOnce = false;        // serve one client, then exit
-    bool bQuiet = false;       // no notices and no counters line
+    remote::ServerAddress address;  // port 0: a free port that the system chooses
+    uint32_t uiLatencyMs = 0;       // delay before each reply
+    bool bOnce = false;             // serve one client, then exit
+    bool bQuiet = false;            // no notices and no counters line
 };
 
 struct CommandLineResult {

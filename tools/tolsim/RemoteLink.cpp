@@ -10,20 +10,32 @@ constexpr std::chrono::milliseconds kWaitStep(100);
 
 }  // namespace
 
-RemoteLink::RemoteLink(Connection& connection, std::chrono::milliseconds latency, ServerCounters& counters)
+RemoteLink::RemoteLink(remote::ByteStream& connection, std::chrono::milliseconds latency,
+                       ServerCounters& counters)
     : m_connection(connection), m_latency(latency), m_counters(counters) {}
 
 bool RemoteLink::Pump(std::chrono::milliseconds timeout) {
-    std::string bytes;
-    const bool open = m_connection.ReceiveSome(bytes, timeout);
-    m_reader.Feed(bytes.data(), bytes.size());
-    return open;
+    if (!m_bOpen) {
+        return false;
+    }
+    const remote::ReadResult got = m_connection.Read(timeout);
+    if (got.status == remote::ReadStatus::kClosed) {
+        m_bOpen = false;
+    }
+    m_reader.Feed(got.sBytes.data(), got.sBytes.size());
+    return m_bOpen;
+}
+
+void RemoteLink::Transmit(const std::string& bytes) {
+    if (m_bOpen && !m_connection.Write(bytes)) {
+        m_bOpen = false;
+    }
 }
 
 std::optional<std::string> RemoteLink::TakePacket(const remote::StreamEvent& event) {
     switch (event.kind) {
         case remote::StreamEvent::Kind::kNack:
-            m_connection.Send(m_sLastSent);
+            Transmit(m_sLastSent);
             return std::nullopt;
         case remote::StreamEvent::Kind::kPacket:
             break;
@@ -34,7 +46,7 @@ std::optional<std::string> RemoteLink::TakePacket(const remote::StreamEvent& eve
     ++m_counters.ullPacketsReceived;
     if (m_bAcknowledge) {
         // In no-ack mode the checksum may be ignored: the transport is reliable.
-        m_connection.Send(std::string(1, event.bChecksumValid ? remote::kAck : remote::kNack));
+        Transmit(std::string(1, event.bChecksumValid ? remote::kAck : remote::kNack));
         if (!event.bChecksumValid) {
             return std::nullopt;
         }
@@ -69,7 +81,7 @@ void RemoteLink::Send(const std::string& payload) {
         std::this_thread::sleep_for(m_latency);
     }
     m_sLastSent = remote::FramePacket(payload);
-    m_connection.Send(m_sLastSent);
+    Transmit(m_sLastSent);
     ++m_counters.ullPacketsSent;
 }
 

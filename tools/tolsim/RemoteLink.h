@@ -10,15 +10,15 @@
 #include <optional>
 #include <string>
 
-#include "Connection.h"
 #include "ServerCounters.h"
+#include "remote/ByteStream.h"
 #include "remote/Packet.h"
 
 namespace tolsim {
 
 class RemoteLink {
   public:
-    RemoteLink(Connection& connection, std::chrono::milliseconds latency, ServerCounters& counters);
+    RemoteLink(remote::ByteStream& connection, std::chrono::milliseconds latency, ServerCounters& counters);
 
     // The next packet's payload; nullopt when the client closed the connection, or when `giveUp` says so
     // while waiting for it.
@@ -39,7 +39,11 @@ class RemoteLink {
     // Handles acknowledgments of the next event; a packet is acknowledged and returned.
     std::optional<std::string> TakePacket(const remote::StreamEvent& event);
 
-    Connection& m_connection;
+    // Sends every byte; a connection that fails is closed from then on.
+    void Transmit(const std::string& bytes);
+
+    remote::ByteStream& m_connection;
+    bool m_bOpen = true;  // until the client closes the connection or it fails
     std::chrono::milliseconds m_latency;
     ServerCounters& m_counters;
     remote::PacketReader m_reader;

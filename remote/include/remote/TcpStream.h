@@ -20,7 +20,9 @@ struct ServerAddress {
 };
 
 // "HOST:PORT", with an IPv6 host in brackets ("[::1]:3333"); nullopt when the text is not of that form or
-// the port is not a number from 1 to 65535.
+// the port is not a decimal number up to 65535. Port 0 is a port to listen on that the system chooses.
+std::optional<ServerAddress> ParseHostAndPort(std::string_view text);
+// The same for a server to connect to: ports 1 to 65535.
 std::optional<ServerAddress> ParseServerAddress(std::string_view text);
 // "HOST:PORT" again, as messages name the server.
 std::string AddressText(const ServerAddress& address);
