@@ -12,3 +12,10 @@ foreach(command info blank-check)
         message(FATAL_ERROR "installed tolflash ${command} failed (${result}):\n${output}")
     endif()
 endforeach()
+# tolsim is installed beside tolflash and starts there.
+get_filename_component(tool_directory ${PREFIX}/${TOOL} DIRECTORY)
+execute_process(COMMAND ${tool_directory}/tolsim${CMAKE_EXECUTABLE_SUFFIX} --help RESULT_VARIABLE result
+                OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "installed tolsim --help failed (${result}):\n${output}")
+endif()
