@@ -152,8 +152,9 @@ std::optional<StreamEvent> PacketReader::Next() {
         if (c == kAck || c == kNack || c == kInterrupt) {
             ++m_uiOffset;
             StreamEvent event;
-            event.kind = c == kAck ? StreamEvent::Kind::kAck
-                                   : c == kNack ? StreamEvent::Kind::kNack : StreamEvent::Kind::kInterrupt;
+            event.kind = c == kAck    ? StreamEvent::Kind::kAck
+                         : c == kNack ? StreamEvent::Kind::kNack
+                                      : StreamEvent::Kind::kInterrupt;
             return event;
         }
         if (c != '$') {

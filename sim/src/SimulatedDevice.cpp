@@ -118,7 +118,8 @@ void SimulatedDevice::CheckWritable(uint32_t address, size_t size) const {
         return;
     }
     const auto holds = [&](const MemoryRegion& region) {
-        return address >= region.uiStart && uint64_t{address} + size <= uint64_t{region.uiStart} + region.uiLength;
+        return address >= region.uiStart &&
+               uint64_t{address} + size <= uint64_t{region.uiStart} + region.uiLength;
     };
     if (size != 0 && std::none_of(m_chip.vRam.begin(), m_chip.vRam.end(), holds) &&
         std::none_of(m_chip.vRegisters.begin(), m_chip.vRegisters.end(), holds)) {

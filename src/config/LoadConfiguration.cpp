@@ -3,8 +3,8 @@
 #include <boost/filesystem.hpp>
 
 #include "boundary/FlashTolvaric.h"
-#include "common/Platform.h"
 #include "boundary/Trace.h"
+#include "common/Platform.h"
 #include "config/PartIdentification.h"
 #include "config/XMLConfigReader.h"
 

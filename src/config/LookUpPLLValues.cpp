@@ -1,6 +1,6 @@
 #include "boundary/FlashTolvaric.h"
-#include "common/Platform.h"
 #include "boundary/Trace.h"
+#include "common/Platform.h"
 #include "config/XMLConfigReader.h"
 
 // Finds the two PLL control words for the crystal in the settings file of the PLL type and operating

@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "boundary/FlashTolvaric.h"
-#include "common/TextFormat.h"
 #include "boundary/Trace.h"
+#include "common/TextFormat.h"
 #include "tolvaric/FlashFailureTexts.h"
 
 namespace {

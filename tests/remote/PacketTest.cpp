@@ -18,7 +18,9 @@ TEST(PacketTest, FramesCarryTheirChecksum) {
 TEST(PacketTest, BinaryDataIsEscapedAndBack) {
     const std::vector<uint8_t> bytes = {'#', '$', '}', '*', 0x00, 0xFF, 'a'};
     const std::string escaped = remote::EscapeBinary(bytes.data(), bytes.size());
-    EXPECT_EQ(escaped, std::string("}\x03}\x04}]}\x0a\x00\xff" "a", 11));
+    EXPECT_EQ(escaped, std::string("}\x03}\x04}]}\x0a\x00\xff"
+                                   "a",
+                                   11));
     EXPECT_EQ(remote::UnescapeBinary(escaped), bytes);
     EXPECT_EQ(remote::UnescapeBinary("ab}"), std::nullopt);
 }
@@ -29,7 +31,7 @@ TEST(PacketTest, RunLengthEncodingExpands) {
         std::optional<std::string> expanded;
     };
     const Case cases[] = {
-        {"0* ", std::string("0000")},  // ' ' is 32: three more
+        {"0* ", std::string("0000")},         // ' ' is 32: three more
         {"ab*\"c", std::string("abbbbbbc")},  // '"' is 34: five more
         {"*x", std::nullopt},
         {"a*", std::nullopt},

@@ -4,7 +4,8 @@
 
 namespace layout {
 
-DeviceLayout ReadDeviceLayout(IFlashHost& host, const std::string& targetName, const std::string& cpuIsaName) {
+DeviceLayout ReadDeviceLayout(IFlashHost& host, const std::string& targetName,
+                              const std::string& cpuIsaName) {
     FlashTolvaric device(&host, targetName, cpuIsaName, "");
     device.LoadConfiguration();
     DeviceLayout description;
