@@ -11,19 +11,8 @@
 
 namespace {
 
-struct Header {
-    uint32_t offset;
-    uint32_t address;
-    uint32_t fileSize;
-    uint32_t memorySize;
-};
-
-std::vector<uint8_t> Program(const Header& header, bool bigEndian, const std::vector<uint8_t>& payload = {}) {
-    test_support::ElfLayout layout;
-    layout.bBigEndian = bigEndian;
-    return test_support::ElfWithSegment(
-        layout, {header.offset, header.address, header.address, header.fileSize, header.memorySize}, payload);
-}
+using Header = test_support::LoadedSegment;
+using test_support::ElfProgramWith;
 
 std::string ParseError(const std::vector<uint8_t>& image) {
     try {
@@ -50,19 +39,20 @@ TEST(ElfProgramTest, RefusesSegmentsOutsideTheFileOrTheAddressSpace) {
     };
     for (const bool bigEndian : {false, true}) {
         for (const auto& c : cases) {
-            EXPECT_EQ(ParseError(Program(c.header, bigEndian, std::vector<uint8_t>(8, 0x11))), c.message)
+            EXPECT_EQ(ParseError(ElfProgramWith(c.header, bigEndian, std::vector<uint8_t>(8, 0x11))),
+                      c.message)
                 << c.what;
         }
     }
     EXPECT_EQ(ParseError({0x7F, 'E', 'L', 'F'}), "not an ELF file");
-    std::vector<uint8_t> other = Program({0x54, 0x08000000, 0, 0}, false);
+    std::vector<uint8_t> other = ElfProgramWith({0x54, 0x08000000, 0, 0}, false);
     other[0x12] = 62;  // x86-64
     EXPECT_EQ(ParseError(other), "not a 32-bit ARM program");
 }
 
 TEST(ElfProgramTest, AHugeMemorySizeCostsNothing) {
     // 88 bytes that once made the loader allocate 4 GiB.
-    const std::vector<uint8_t> image = Program({0x54, 0x10, 4, 0xFFFFFFF0}, false, {1, 2, 3, 4});
+    const std::vector<uint8_t> image = ElfProgramWith({0x54, 0x10, 4, 0xFFFFFFF0}, false, {1, 2, 3, 4});
     ASSERT_EQ(image.size(), 88u);
     const hostkit::ElfProgram program = hostkit::ParseElfProgram(image.data(), image.size());
     ASSERT_EQ(program.vSegments.size(), 1u);
@@ -72,7 +62,7 @@ TEST(ElfProgramTest, AHugeMemorySizeCostsNothing) {
 }
 
 TEST(ElfProgramTest, TheIdentityTellsAnyElfFile) {
-    std::vector<uint8_t> other = Program({0x54, 0x08000000, 0, 0}, true);
+    std::vector<uint8_t> other = ElfProgramWith({0x54, 0x08000000, 0, 0}, true);
     other[0x12] = 0;
     other[0x13] = 62;  // x86-64, in the big-endian field
     const hostkit::ElfIdentity identity = hostkit::ReadElfIdentity(other.data(), other.size());

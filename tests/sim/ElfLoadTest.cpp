@@ -12,19 +12,8 @@
 namespace sim_test {
 namespace {
 
-struct Header {
-    uint32_t offset;
-    uint32_t address;
-    uint32_t fileSize;
-    uint32_t memorySize;
-};
-
-std::vector<uint8_t> Program(const Header& header, bool bigEndian, const std::vector<uint8_t>& payload = {}) {
-    test_support::ElfLayout layout;
-    layout.bBigEndian = bigEndian;
-    return test_support::ElfWithSegment(
-        layout, {header.offset, header.address, header.address, header.fileSize, header.memorySize}, payload);
-}
+using Header = test_support::LoadedSegment;
+using test_support::ElfProgramWith;
 
 class ElfLoadTest : public SimFixture {
   protected:
@@ -41,7 +30,7 @@ class ElfLoadTest : public SimFixture {
 TEST_P(ElfLoadTest, ZeroFillsTheRestOfASegmentInRam) {
     WriteBytes(0x08000100, std::vector<uint8_t>(0x3000, 0xAA));
     const std::vector<uint8_t> data = {1, 2, 3, 4, 5, 6, 7, 8};
-    ASSERT_EQ(LoadImage(Program({0x54, 0x08000100, 8, 0x2008}, device.BigEndian(), data)), "");
+    ASSERT_EQ(LoadImage(ElfProgramWith({0x54, 0x08000100, 8, 0x2008}, device.BigEndian(), data)), "");
     EXPECT_EQ(ReadBytes(0x08000100, 8), data);
     EXPECT_EQ(ReadBytes(0x08000108, 0x2000), std::vector<uint8_t>(0x2000, 0));
     EXPECT_EQ(ReadBytes(0x08002108, 4), std::vector<uint8_t>(4, 0xAA));
@@ -64,7 +53,7 @@ TEST_P(ElfLoadTest, RefusesSegmentsNoRamHoldsAndChangesNothing) {
     };
     for (const auto& c : cases) {
         const std::string error =
-            LoadImage(Program(c.header, device.BigEndian(), std::vector<uint8_t>(8, 0x55)));
+            LoadImage(ElfProgramWith(c.header, device.BigEndian(), std::vector<uint8_t>(8, 0x55)));
         EXPECT_EQ(error, "cannot load " + directory.Path() + "library/test.alg: its segment at " + c.place +
                              " lies outside the target's RAM");
         EXPECT_EQ(ReadBytes(0x08000100, 8), std::vector<uint8_t>(8, 0xAA));

@@ -77,4 +77,13 @@ std::vector<uint8_t> ElfWithSegment(const ElfLayout& layout, const ElfSegmentHea
     return out.Bytes();
 }
 
+std::vector<uint8_t> ElfProgramWith(const LoadedSegment& segment, bool bigEndian,
+                                    const std::vector<uint8_t>& payload) {
+    ElfLayout layout;
+    layout.bBigEndian = bigEndian;
+    return ElfWithSegment(
+        layout, {segment.offset, segment.address, segment.address, segment.fileSize, segment.memorySize},
+        payload);
+}
+
 }  // namespace test_support

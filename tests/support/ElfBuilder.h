@@ -23,10 +23,21 @@ struct ElfSegmentHeader {
     uint64_t ullMemorySize = 0;
 };
 
+// A segment loaded where it runs (physical address = virtual), as the tests' tables give it.
+struct LoadedSegment {
+    uint32_t offset;
+    uint32_t address;
+    uint32_t fileSize;
+    uint32_t memorySize;
+};
+
 // Where the bytes behind the file header and the one program header start.
 uint64_t ElfPayloadOffset(const ElfLayout& layout);
 // An executable with one PT_LOAD segment described by `segment`, and `payload` behind the headers.
 std::vector<uint8_t> ElfWithSegment(const ElfLayout& layout, const ElfSegmentHeader& segment,
                                     const std::vector<uint8_t>& payload);
+// A 32-bit ARM program in the byte order given with that one segment.
+std::vector<uint8_t> ElfProgramWith(const LoadedSegment& segment, bool bigEndian,
+                                    const std::vector<uint8_t>& payload = {});
 
 }  // namespace test_support

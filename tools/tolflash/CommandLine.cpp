@@ -1,8 +1,8 @@
 #include "CommandLine.h"
 
 #include <CLI/CLI.hpp>
-#include <sstream>
 
+#include "ArgumentParsing.h"
 #include "ToolError.h"
 
 namespace tolflash {
@@ -127,14 +127,9 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     CommandLineResult result;
     result.bJson = AsksForJson(argc, argv);
     result.sCommand = NamedCommand(argc, argv);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int code = app.exit(error, out, err);
-        result.exitCode = code == 0 ? 0 : static_cast<int>(ExitCode::kUsageError);
-        result.sText = code == 0 ? out.str() : err.str();
+    if (const std::optional<ParseStop> stop = ParseArguments(app, argc, argv)) {
+        result.exitCode = stop->exitCode;
+        result.sText = stop->sText;
         return result;
     }
     result.invocation = std::move(invocation);

@@ -1,8 +1,8 @@
 #include "CommandLine.h"
 
 #include <CLI/CLI.hpp>
-#include <sstream>
 
+#include "ArgumentParsing.h"
 #include "ToolError.h"
 #include "sim/ChipDescription.h"
 
@@ -46,14 +46,9 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     app.add_flag("--once", options.bOnce, "serve one client, then exit");
     app.add_flag("-q,--quiet", options.bQuiet, "print nothing but the address and errors");
     CommandLineResult result;
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int code = app.exit(error, out, err);
-        result.exitCode = code == 0 ? 0 : static_cast<int>(tolflash::ExitCode::kUsageError);
-        result.sText = code == 0 ? out.str() : err.str();
+    if (const std::optional<tolflash::ParseStop> stop = tolflash::ParseArguments(app, argc, argv)) {
+        result.exitCode = stop->exitCode;
+        result.sText = stop->sText;
         return result;
     }
     result.options = std::move(options);
