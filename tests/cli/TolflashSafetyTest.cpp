@@ -37,7 +37,8 @@ TEST_F(TolflashSafetyTest, AnInterruptedLoadKeepsWhatWasProgrammedAndSaysSo) {
         // The signal comes once a quarter of the image is programmed, and before half of it is: the load
         // stalls in printing that.
         const std::string shown = "Programming (1.0 MiB) ...\n  25% (256.0 KiB of 1.0 MiB)\n";
-        ToolProcess load({"program", Path("random.bin"), "--base", "0", "--fresh", "--state", State()},
+        ToolProcess load({"program", Path("random.bin"), "--base", "0", "--fresh", "--no-skip-unchanged",
+                          "--state", State()},
                          m_directory.Path(), shown.size() + 8);
         ASSERT_TRUE(load.WaitForUnreadOutput(shown.size())) << "the load did not get going";
         load.Signal(signal);

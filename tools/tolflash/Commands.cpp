@@ -13,6 +13,7 @@
 #include "Session.h"
 #include "TargetReading.h"
 #include "ToolError.h"
+#include "UnchangedSectors.h"
 #include "common/TextFormat.h"
 #include "config/DecimalNumber.h"
 #include "hostkit/ReplacingFile.h"
@@ -176,6 +177,18 @@ void AddLoadFigures(const LoadPlan& plan, CommandResult& result) {
     result.fields.insert("otpBytesSkipped", static_cast<int64_t>(plan.OtpBytesSkipped()));
 }
 
+// Whether the load compares the sectors it touches first and leaves out those that hold what it would
+// leave there: a program load that erases just what it touches, outside range mode.
+bool SkipsUnchanged(const SettingValues& settings, const PropertyMap& properties) {
+    return (!settings.Has("skip-unchanged") || settings.IsOn("skip-unchanged")) &&
+           properties.at("FlashProgramVerifyOnly") != "1" && properties.at("FlashRangeToggle") != "1" &&
+           properties.at("FlashEraseSelection") == kNecessarySectorsOnly;
+}
+
+std::string UnchangedNote(uint64_t unchanged) {
+    return unchanged == 0 ? "" : ", " + Sectors(unchanged) + " unchanged";
+}
+
 void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, Console& console,
                      CommandResult& result) {
     const SettingValues settings = layers.Merged();
@@ -193,23 +206,46 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     result.fields.insert("image", image.Source());
     AddLoadFigures(plan, result);
     const Measurement measurement(session.Host());
-    OnTarget(session, FlashChange::kKept, [&] { driver.Load(blocks, plan, verifyOnly); });
-    const double seconds = measurement.Seconds();
     const HostStatistics& statistics = session.Host().Statistics();
-    const uint64_t verifyRuns = statistics.RunsOf("verifyw.alg") + statistics.RunsOf("fverifyw.alg");
+    const auto verifyRuns = [&] {
+        return statistics.RunsOf("verifyw.alg") + statistics.RunsOf("fverifyw.alg");
+    };
+    uint64_t unchanged = 0;
+    uint64_t comparisonRuns = 0;
+    std::optional<LoadPlan> left;
+    OnTarget(session, FlashChange::kKept, [&] {
+        if (!SkipsUnchanged(settings, preparation.properties)) {
+            driver.Load(blocks, plan, verifyOnly);
+            return;
+        }
+        SkipOutcome skip =
+            SkipUnchanged(session, driver, preparation.properties, plan, preparation.description, blockSize);
+        unchanged = skip.ullUnchanged;
+        comparisonRuns = verifyRuns();
+        left.emplace(skip.vBlocks, preparation.properties, preparation.description);
+        if (left->WrittenBytes() != 0) {
+            driver.Load(skip.vBlocks, *left, verifyOnly);
+        }
+    });
+    const LoadPlan& done = left ? *left : plan;
+    result.fields.insert_or_assign("bytes", static_cast<int64_t>(done.WrittenBytes()));
+    result.fields.insert("unchangedSectors", static_cast<int64_t>(unchanged));
+    const double seconds = measurement.Seconds();
+    // The comparison verified what it left out; what was loaded is verified by the load's own runs.
+    const bool verified = verifyRuns() > comparisonRuns || (done.WrittenBytes() == 0 && unchanged > 0);
     AddStatistics(measurement, statistics, result);
-    result.fields.insert("verified", verifyRuns > 0);
-    const auto bytes = static_cast<unsigned long long>(plan.WrittenBytes());
-    const double rate = KilobytesPerSecond(plan.WrittenBytes(), seconds);
+    result.fields.insert("verified", verified);
+    const auto bytes = static_cast<unsigned long long>(done.WrittenBytes());
+    const double rate = KilobytesPerSecond(done.WrittenBytes(), seconds);
     result.fields.insert("rateKBps", rate);
     if (verifyOnly) {
         result.sSummary =
             FormatText("verified %llu bytes in %.2f s (%.1f KB/s)", bytes, seconds, rate) + LoadNotes(plan);
         return;
     }
-    result.sSummary = FormatText("erased %s, programmed %llu bytes in %.2f s (%.1f KB/s), %s",
-                                 Sectors(statistics.RunsOf("erasew.alg")).c_str(), bytes, seconds, rate,
-                                 verifyRuns > 0 ? "verified" : "not verified") +
+    result.sSummary = FormatText("erased %s, programmed %llu bytes in %.2f s (%.1f KB/s)",
+                                 Sectors(statistics.RunsOf("erasew.alg")).c_str(), bytes, seconds, rate) +
+                      UnchangedNote(unchanged) + (verified ? ", verified" : ", not verified") +
                       LoadNotes(plan);
 }
 

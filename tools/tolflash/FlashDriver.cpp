@@ -73,33 +73,73 @@ std::string FlashDriver::DifferenceText(const ImageBlock& block, const LoadPlan&
                       : "";
 }
 
-void FlashDriver::Load(const std::vector<ImageBlock>& blocks, const LoadPlan& plan, bool verifyOnly) {
-    const std::string verb = verifyOnly ? "verifying" : "programming";
+uint64_t FlashDriver::TotalBytes(const std::vector<ImageBlock>& blocks) {
     uint64_t total = 0;
     for (const ImageBlock& block : blocks) {
         total += block.vBytes.size();
     }
-    m_console.BeginPhase(verifyOnly ? "Verifying" : "Programming", total);
-    uint64_t done = 0;
+    return total;
+}
+
+std::optional<FlashDriver::WriteFailure> FlashDriver::WriteAndEnd(const std::vector<ImageBlock>& blocks,
+                                                                  const std::string& verb, uint64_t& done) {
     for (const ImageBlock& block : blocks) {
         const auto count = static_cast<uint32_t>(block.vBytes.size());
         if (const char* error = m_device.WriteData(block.vBytes.data(), block.uiAddress, count, 0)) {
-            const ToolError failure = PluginFailure(
-                FormatText("%s 0x%X bytes at 0x%08X", verb.c_str(), count, block.uiAddress), error);
+            WriteFailure failure{
+                PluginFailure(FormatText("%s 0x%X bytes at 0x%08X", verb.c_str(), count, block.uiAddress),
+                              error),
+                &block};
             m_device.NotifyEvent(kLoadFinishedEvent);
-            m_console.StopPhase();
-            if (failure.Code() == ExitCode::kVerificationFailed) {
-                throw ToolError(failure.Code(), failure.what() + DifferenceText(block, plan));
-            }
-            throw failure;
+            return failure;
         }
         done += count;
         m_console.AdvancePhase(done);
     }
-    m_console.EndPhase();
     if (const char* error = m_device.NotifyEvent(kLoadFinishedEvent)) {
-        throw PluginFailure("NotifyEvent", error);
+        return WriteFailure{PluginFailure("NotifyEvent", error), nullptr};
     }
+    return std::nullopt;
+}
+
+void FlashDriver::Load(const std::vector<ImageBlock>& blocks, const LoadPlan& plan, bool verifyOnly) {
+    m_console.BeginPhase(verifyOnly ? "Verifying" : "Programming", TotalBytes(blocks));
+    uint64_t done = 0;
+    const std::optional<WriteFailure> failure =
+        WriteAndEnd(blocks, verifyOnly ? "verifying" : "programming", done);
+    if (!failure) {
+        m_console.EndPhase();
+        return;
+    }
+    m_console.StopPhase();
+    if (failure->error.Code() == ExitCode::kVerificationFailed && failure->pBlock != nullptr) {
+        throw ToolError(failure->error.Code(),
+                        failure->error.what() + DifferenceText(*failure->pBlock, plan));
+    }
+    throw failure->error;
+}
+
+std::vector<bool> FlashDriver::HoldsEach(const std::vector<std::vector<ImageBlock>>& groups) {
+    uint64_t total = 0;
+    for (const std::vector<ImageBlock>& group : groups) {
+        total += TotalBytes(group);
+    }
+    m_console.BeginPhase("Comparing", total);
+    std::vector<bool> holds;
+    uint64_t done = 0;
+    for (const std::vector<ImageBlock>& group : groups) {
+        const uint64_t groupEnd = done + TotalBytes(group);
+        const std::optional<WriteFailure> failure = WriteAndEnd(group, "comparing", done);
+        if (failure && failure->error.Code() != ExitCode::kVerificationFailed) {
+            m_console.StopPhase();
+            throw failure->error;
+        }
+        holds.push_back(!failure);
+        done = groupEnd;
+        m_console.AdvancePhase(done);
+    }
+    m_console.EndPhase();
+    return holds;
 }
 
 void FlashDriver::Perform(const std::string& operation) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Console.h"
 #include "Image.h"
@@ -38,10 +40,24 @@ class FlashDriver {
     // any other.
     void Load(const std::vector<ImageBlock>& blocks, const LoadPlan& plan, bool verifyOnly);
 
+    // For each group of blocks, whether the flash holds it, by a verify-only load of the group (the caller
+    // sets the properties of one): false when a block of it fails its verification; other failures throw
+    // like Load. One progress phase covers every group.
+    std::vector<bool> HoldsEach(const std::vector<std::vector<ImageBlock>>& groups);
+
     // PerformOperation; throws like Load.
     void Perform(const std::string& operation);
 
   private:
+    struct WriteFailure {
+        ToolError error;
+        const ImageBlock* pBlock;  // the block whose write failed; null when ending the load failed
+    };
+    static uint64_t TotalBytes(const std::vector<ImageBlock>& blocks);
+    // Writes the blocks and ends the load, also after a failure, advancing the phase by the bytes written;
+    // the first failure, named "<verb> N bytes at ADDRESS: <the plug-in's text>", or nothing.
+    std::optional<WriteFailure> WriteAndEnd(const std::vector<ImageBlock>& blocks, const std::string& verb,
+                                            uint64_t& done);
     bool IsFlashAddress(uint32_t address);
     std::string DifferenceText(const ImageBlock& block, const LoadPlan& plan);
 

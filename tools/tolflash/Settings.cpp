@@ -79,6 +79,11 @@ const std::vector<SettingSpec>& SettingSpecs() {
          kProgramCommand},
         {"verify-only", SettingKind::kFlag, "", "program nothing, only verify (as the verify command)",
          kProgramCommand},
+        {"skip-unchanged", SettingKind::kFlag, "",
+         "leave out the sectors and OTP areas whose flash already holds what the load would leave there, "
+         "compared by signature (default on; off with --no-skip-unchanged, and in range mode or when the "
+         "selected sectors are erased)",
+         kProgramCommand},
         {"otp", SettingKind::kFlag, "", "program OTP areas (irreversible); off: OTP data is skipped",
          kProgramCommand},
         {"auto-ecc", SettingKind::kFlag, "", "let the flash generate the correction bytes", kLoadCommands},

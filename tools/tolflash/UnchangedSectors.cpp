@@ -1,0 +1,149 @@
+#include "UnchangedSectors.h"
+
+#include <algorithm>
+
+#include "config/AddressArea.h"
+#include "tolvaric/PropertyValues.h"
+
+namespace tolflash {
+namespace {
+
+constexpr uint8_t kErased = 0xFF;
+
+std::vector<LoadUnit> Units(const DeviceDescription& device) {
+    std::vector<LoadUnit> units;
+    for (const FlashSector& sector : device.vSectors) {
+        const bool otp = sector.sNumber == "-1";
+        if ((otp || sector.sType == "Flash") && sector.uiLength != 0) {
+            units.push_back({sector.uiStartAddress, sector.uiLength, otp});
+        }
+    }
+    std::sort(units.begin(), units.end(),
+              [](const LoadUnit& a, const LoadUnit& b) { return a.uiStart < b.uiStart; });
+    return units;
+}
+
+bool Overlaps(const ImageBlock& run, const LoadUnit& unit) {
+    return run.uiAddress < unit.End() && unit.uiStart < run.End();
+}
+
+// The part of `run` inside [start, end), as a block; empty when they do not meet.
+ImageBlock Clipped(const ImageBlock& run, uint64_t start, uint64_t end) {
+    const uint64_t first = std::max<uint64_t>(run.uiAddress, start);
+    const uint64_t last = std::min(run.End(), end);
+    ImageBlock piece{static_cast<uint32_t>(first), {}};
+    if (first < last) {
+        const auto from = run.vBytes.begin() + static_cast<std::ptrdiff_t>(first - run.uiAddress);
+        piece.vBytes.assign(from, from + static_cast<std::ptrdiff_t>(last - first));
+    }
+    return piece;
+}
+
+// `blocks` cut so that no piece is longer than `size`, as the load hands them over.
+std::vector<ImageBlock> Pieces(const std::vector<ImageBlock>& blocks, uint32_t size) {
+    Image image("");
+    for (const ImageBlock& block : blocks) {
+        image.Add(block.uiAddress, block.vBytes.data(), block.vBytes.size());
+    }
+    return image.Pieces(size);
+}
+
+// The comparing properties for as long as it lives; the load's properties again after, on every path.
+class PropertiesDuring {
+  public:
+    PropertiesDuring(Session& session, const PropertyMap& during, const PropertyMap& after)
+        : m_session(session), m_after(after) {
+        m_session.SetProperties(during);
+    }
+    ~PropertiesDuring() {
+        try {
+            m_session.SetProperties(m_after);
+        } catch (...) {
+            // Setting a host property does not fail; should it, the run ends with the comparison's outcome.
+        }
+    }
+    PropertiesDuring(const PropertiesDuring&) = delete;
+    PropertiesDuring& operator=(const PropertiesDuring&) = delete;
+
+  private:
+    Session& m_session;
+    const PropertyMap& m_after;
+};
+
+}  // namespace
+
+std::vector<LoadUnit> TouchedUnits(const LoadPlan& plan, const DeviceDescription& device) {
+    std::vector<LoadUnit> touched;
+    for (const LoadUnit& unit : Units(device)) {
+        if (std::any_of(plan.WrittenRuns().begin(), plan.WrittenRuns().end(),
+                        [&](const ImageBlock& run) { return Overlaps(run, unit); })) {
+            touched.push_back(unit);
+        }
+    }
+    return touched;
+}
+
+std::vector<ImageBlock> ContentAfterLoad(const LoadUnit& unit, const LoadPlan& plan) {
+    std::vector<ImageBlock> content;
+    if (!unit.bOtp) {
+        content.push_back({unit.uiStart, std::vector<uint8_t>(unit.uiLength, kErased)});
+    }
+    for (const ImageBlock& run : plan.WrittenRuns()) {
+        const ImageBlock piece = Clipped(run, unit.uiStart, unit.End());
+        if (piece.vBytes.empty()) {
+            continue;
+        }
+        if (unit.bOtp) {
+            content.push_back(piece);
+        } else {
+            std::copy(piece.vBytes.begin(), piece.vBytes.end(),
+                      content.front().vBytes.begin() + (piece.uiAddress - unit.uiStart));
+        }
+    }
+    return content;
+}
+
+std::vector<ImageBlock> RunsOutside(const LoadPlan& plan, const std::vector<LoadUnit>& unchanged) {
+    std::vector<ImageBlock> left;
+    for (const ImageBlock& run : plan.WrittenRuns()) {
+        uint64_t start = run.uiAddress;
+        for (const LoadUnit& unit : unchanged) {
+            if (unit.End() <= start || unit.uiStart >= run.End()) {
+                continue;
+            }
+            ImageBlock before = Clipped(run, start, unit.uiStart);
+            if (!before.vBytes.empty()) {
+                left.push_back(std::move(before));
+            }
+            start = std::max<uint64_t>(start, unit.End());
+        }
+        ImageBlock rest = Clipped(run, start, run.End());
+        if (!rest.vBytes.empty()) {
+            left.push_back(std::move(rest));
+        }
+    }
+    return left;
+}
+
+SkipOutcome SkipUnchanged(Session& session, FlashDriver& driver, const PropertyMap& properties,
+                          const LoadPlan& plan, const DeviceDescription& device, uint32_t blockSize) {
+    PropertyMap comparing = properties;
+    comparing["FlashProgramVerifyOnly"] = "1";
+    comparing["FlashVerifySetting"] = tolvaric::kFastVerification;
+    const PropertiesDuring during(session, comparing, properties);
+    const std::vector<LoadUnit> touched = TouchedUnits(plan, device);
+    std::vector<std::vector<ImageBlock>> contents;
+    for (const LoadUnit& unit : touched) {
+        contents.push_back(Pieces(ContentAfterLoad(unit, plan), blockSize));
+    }
+    const std::vector<bool> holds = driver.HoldsEach(contents);
+    std::vector<LoadUnit> unchanged;
+    for (size_t i = 0; i < touched.size(); ++i) {
+        if (holds[i]) {
+            unchanged.push_back(touched[i]);
+        }
+    }
+    return {Pieces(RunsOutside(plan, unchanged), blockSize), unchanged.size()};
+}
+
+}  // namespace tolflash

@@ -1,0 +1,45 @@
+// Skipping what the flash already holds: before a program load erases anything, each flash sector the load
+// touches is compared with what it would hold after the load (the image's bytes, and the erased value 0xFF
+// elsewhere, since the load erases the sector), and each OTP area with the image's bytes in it (an OTP area
+// is never erased, so the rest of it stays as it is). The plug-in compares by signature: a verify-only load
+// of that content with "Fast Verify", which moves only the target's signature over the link, not the image.
+// What matches is left out of the load.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "DeviceDescription.h"
+#include "Image.h"
+#include "LoadPlan.h"
+#include "Session.h"
+
+namespace tolflash {
+
+// A part of the flash that a load writes or leaves out as a whole.
+struct LoadUnit {
+    uint32_t uiStart = 0;
+    uint32_t uiLength = 0;
+    bool bOtp = false;
+
+    uint64_t End() const { return uint64_t{uiStart} + uiLength; }
+};
+
+// The sectors and OTP areas that the plan writes into, in address order.
+std::vector<LoadUnit> TouchedUnits(const LoadPlan& plan, const DeviceDescription& device);
+// What `unit` holds after the load, as blocks to compare: a sector whole, an OTP area the image's bytes.
+std::vector<ImageBlock> ContentAfterLoad(const LoadUnit& unit, const LoadPlan& plan);
+// The plan's written runs without the bytes of `unchanged` units.
+std::vector<ImageBlock> RunsOutside(const LoadPlan& plan, const std::vector<LoadUnit>& unchanged);
+
+struct SkipOutcome {
+    std::vector<ImageBlock> vBlocks;  // what is left to load, in pieces of the block size
+    uint64_t ullUnchanged = 0;        // units left out
+};
+
+// Compares every touched unit through the plug-in (the session's properties are the load's before and after)
+// and returns what is left to load.
+SkipOutcome SkipUnchanged(Session& session, FlashDriver& driver, const PropertyMap& properties,
+                          const LoadPlan& plan, const DeviceDescription& device, uint32_t blockSize);
+
+}  // namespace tolflash
