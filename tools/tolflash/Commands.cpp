@@ -9,11 +9,11 @@
 #include "Interruption.h"
 #include "LoadPlan.h"
 #include "NumberText.h"
+#include "ProgramLoad.h"
 #include "RangeList.h"
 #include "Session.h"
 #include "TargetReading.h"
 #include "ToolError.h"
-#include "UnchangedSectors.h"
 #include "common/TextFormat.h"
 #include "config/DecimalNumber.h"
 #include "hostkit/ReplacingFile.h"
@@ -42,6 +42,10 @@ class Measurement {
 
 std::string Sectors(uint64_t count) {
     return FormatText("%llu sector%s", static_cast<unsigned long long>(count), count == 1 ? "" : "s");
+}
+
+std::string Bytes(uint64_t count) {
+    return FormatText("%llu byte%s", static_cast<unsigned long long>(count), count == 1 ? "" : "s");
 }
 
 double KilobytesPerSecond(uint64_t bytes, double seconds) {
@@ -185,6 +189,25 @@ bool SkipsUnchanged(const SettingValues& settings, const PropertyMap& properties
            properties.at("FlashEraseSelection") == kNecessarySectorsOnly;
 }
 
+// --keep-unwritten programs back what a load's erase takes away: that needs the erase to take exactly the
+// touched sectors, and a load that writes every byte it is given.
+void CheckKeepUnwritten(const SettingValues& settings, const PropertyMap& properties) {
+    if (!settings.IsOn("keep-unwritten")) {
+        return;
+    }
+    if (properties.at("FlashProgramVerifyOnly") == "1") {
+        throw UsageError("--keep-unwritten is for loads that program; a verify-only load erases nothing");
+    }
+    if (properties.at("FlashRangeToggle") == "1") {
+        throw UsageError(
+            "--keep-unwritten does not work in range mode: the ranges would leave out the bytes it keeps");
+    }
+    if (properties.at("FlashEraseSelection") != kNecessarySectorsOnly) {
+        throw UsageError(
+            "--keep-unwritten needs the erase of the sectors the load touches (--erase-selection necessary)");
+    }
+}
+
 std::string UnchangedNote(uint64_t unchanged) {
     return unchanged == 0 ? "" : ", " + Sectors(unchanged) + " unchanged";
 }
@@ -201,52 +224,43 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     const std::vector<ImageBlock> blocks = image.Pieces(blockSize);
     const LoadPlan plan(blocks, preparation.properties, preparation.description);
     CheckLoadDoesSomething(plan, preparation.properties, verifyOnly);
+    CheckKeepUnwritten(settings, preparation.properties);
     FlashDriver& driver = Connect(session, preparation);
     driver.CheckInFlash(plan, image.Source());
     result.fields.insert("image", image.Source());
     AddLoadFigures(plan, result);
+    LoadRequest request;
+    request.bVerifyOnly = verifyOnly;
+    request.bSkipUnchanged = SkipsUnchanged(settings, preparation.properties);
+    request.bKeepUnwritten = settings.IsOn("keep-unwritten");
+    request.uiBlockSize = blockSize;
     const Measurement measurement(session.Host());
-    const HostStatistics& statistics = session.Host().Statistics();
-    const auto verifyRuns = [&] {
-        return statistics.RunsOf("verifyw.alg") + statistics.RunsOf("fverifyw.alg");
-    };
-    uint64_t unchanged = 0;
-    uint64_t comparisonRuns = 0;
-    std::optional<LoadPlan> left;
+    LoadOutcome outcome;
     OnTarget(session, FlashChange::kKept, [&] {
-        if (!SkipsUnchanged(settings, preparation.properties)) {
-            driver.Load(blocks, plan, verifyOnly);
-            return;
-        }
-        SkipOutcome skip =
-            SkipUnchanged(session, driver, preparation.properties, plan, preparation.description, blockSize);
-        unchanged = skip.ullUnchanged;
-        comparisonRuns = verifyRuns();
-        left.emplace(skip.vBlocks, preparation.properties, preparation.description);
-        if (left->WrittenBytes() != 0) {
-            driver.Load(skip.vBlocks, *left, verifyOnly);
-        }
+        outcome =
+            RunLoad(session, driver, preparation.properties, preparation.description, blocks, plan, request);
     });
-    const LoadPlan& done = left ? *left : plan;
-    result.fields.insert_or_assign("bytes", static_cast<int64_t>(done.WrittenBytes()));
-    result.fields.insert("unchangedSectors", static_cast<int64_t>(unchanged));
     const double seconds = measurement.Seconds();
-    // The comparison verified what it left out; what was loaded is verified by the load's own runs.
-    const bool verified = verifyRuns() > comparisonRuns || (done.WrittenBytes() == 0 && unchanged > 0);
+    const HostStatistics& statistics = session.Host().Statistics();
     AddStatistics(measurement, statistics, result);
-    result.fields.insert("verified", verified);
-    const auto bytes = static_cast<unsigned long long>(done.WrittenBytes());
-    const double rate = KilobytesPerSecond(done.WrittenBytes(), seconds);
+    result.fields.insert_or_assign("bytes", static_cast<int64_t>(outcome.ullWritten - outcome.ullKept));
+    result.fields.insert("keptBytes", static_cast<int64_t>(outcome.ullKept));
+    result.fields.insert("unchangedSectors", static_cast<int64_t>(outcome.ullUnchanged));
+    result.fields.insert("verified", outcome.bVerified);
+    const auto bytes = static_cast<unsigned long long>(outcome.ullWritten - outcome.ullKept);
+    const double rate = KilobytesPerSecond(outcome.ullWritten, seconds);
     result.fields.insert("rateKBps", rate);
+    const std::string kept = request.bKeepUnwritten ? " (and " + Bytes(outcome.ullKept) + " kept)" : "";
     if (verifyOnly) {
         result.sSummary =
             FormatText("verified %llu bytes in %.2f s (%.1f KB/s)", bytes, seconds, rate) + LoadNotes(plan);
         return;
     }
-    result.sSummary = FormatText("erased %s, programmed %llu bytes in %.2f s (%.1f KB/s)",
-                                 Sectors(statistics.RunsOf("erasew.alg")).c_str(), bytes, seconds, rate) +
-                      UnchangedNote(unchanged) + (verified ? ", verified" : ", not verified") +
-                      LoadNotes(plan);
+    result.sSummary = FormatText("erased %s, programmed %s%s in %.2f s (%.1f KB/s)",
+                                 Sectors(statistics.RunsOf("erasew.alg")).c_str(), Bytes(bytes).c_str(),
+                                 kept.c_str(), seconds, rate) +
+                      UnchangedNote(outcome.ullUnchanged) +
+                      (outcome.bVerified ? ", verified" : ", not verified") + LoadNotes(plan);
 }
 
 bool Selected(const PropertyMap& properties, const SectorId& sector) {

@@ -79,6 +79,10 @@ const std::vector<SettingSpec>& SettingSpecs() {
          kProgramCommand},
         {"verify-only", SettingKind::kFlag, "", "program nothing, only verify (as the verify command)",
          kProgramCommand},
+        {"keep-unwritten", SettingKind::kFlag, "",
+         "read the bytes of each touched sector that the image does not cover and program them back with it, "
+         "so that the rest of the sector survives its erase (default off)",
+         kProgramCommand},
         {"skip-unchanged", SettingKind::kFlag, "",
          "leave out the sectors and OTP areas whose flash already holds what the load would leave there, "
          "compared by signature (default on; off with --no-skip-unchanged, and in range mode or when the "

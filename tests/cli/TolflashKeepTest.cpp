@@ -1,0 +1,60 @@
+// --keep-unwritten: a patch in a sector keeps the rest of that sector's data, read back before the erase and
+// programmed again; without it the sector's erase takes that data away, as before.
+#include "TolflashFixture.h"
+
+namespace {
+
+using cli_test::Block;
+using cli_test::Contains;
+using cli_test::IntelHex;
+using cli_test::PatternByte;
+using cli_test::ToolRun;
+
+class TolflashKeepTest : public cli_test::ToolFixture {};
+
+TEST_F(TolflashKeepTest, APatchKeepsTheRestOfItsSectorOnlyWhenAsked) {
+    m_directory.WriteFile("firmware.hex", IntelHex({{0x100, 0x40}, {0x7000, 0x10}, {0x8000, 0x10}}));
+    m_directory.WriteFile("patch.hex", IntelHex({{0x7F00, 2}}));
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "--keep-unwritten" : "without it");
+        ASSERT_EQ(Run({"program", Path("firmware.hex"), "--fresh"}).exitCode, 0);
+        std::vector<std::string> arguments = {"program", Path("patch.hex")};
+        if (keep) {
+            arguments.push_back("--keep-unwritten");
+        }
+        const ToolRun patch = Run(arguments);
+        ASSERT_EQ(patch.exitCode, 0) << patch.sErr;
+        EXPECT_TRUE(Contains(patch.sOut, keep ? "erased 1 sector, programmed 2 bytes (and 80 bytes kept) in"
+                                              : "erased 1 sector, programmed 2 bytes in"))
+            << patch.sOut;
+        std::string expected(0x8000, '\xFF');
+        for (const Block& block : keep ? std::vector<Block>{{0x100, 0x40}, {0x7000, 0x10}, {0x7F00, 2}}
+                                       : std::vector<Block>{{0x7F00, 2}}) {
+            for (uint32_t i = 0; i < block.uiLength; ++i) {
+                expected[block.uiAddress + i] = static_cast<char>(PatternByte(block.uiAddress + i));
+            }
+        }
+        EXPECT_TRUE(ReadBack(0, 0x8000) == expected) << "sector 0 after the patch";
+        EXPECT_EQ(static_cast<uint8_t>(ReadBack(0x8000, 1)[0]), PatternByte(0x8000)) << "sector 1 untouched";
+    }
+}
+
+TEST_F(TolflashKeepTest, IsRefusedWhereTheLoadWouldNotProgramWhatItKeeps) {
+    m_directory.WriteFile("patch.hex", IntelHex({{0x7F00, 2}}));
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--range", "0-0x7FFF"}, "--keep-unwritten does not work in range mode"},
+        {{"--erase-selection", "selected", "--sectors", "0:0"},
+         "--keep-unwritten needs the erase of the sectors"},
+        {{"--verify-only"}, "--keep-unwritten is for loads that program"},
+    };
+    ASSERT_EQ(Run({"program", Path("patch.hex"), "--fresh"}).exitCode, 0);
+    for (const auto& [options, message] : cases) {
+        std::vector<std::string> arguments = {"program", Path("patch.hex"), "--keep-unwritten"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const ToolRun run = Run(arguments);
+        EXPECT_EQ(run.exitCode, 2) << run.sErr;
+        EXPECT_TRUE(Contains(run.sErr, message)) << run.sErr;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// --keep-unwritten: a load erases every flash sector it touches, and with it whatever the image does not
+// cover there. Before the load, those bytes of each touched sector that are not erased are read through the
+// host, so that the load programs them back with the image and a small patch keeps the rest of its sector.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "DeviceDescription.h"
+#include "Image.h"
+#include "LoadPlan.h"
+#include "tolvaric/IFlashHost.h"
+
+namespace tolflash {
+
+// The bytes of the plan's touched flash sectors (not OTP areas, which are never erased) that the plan does
+// not write and that are not erased, as runs.
+std::vector<ImageBlock> ReadUnwrittenBytes(IFlashHost& host, const LoadPlan& plan,
+                                           const DeviceDescription& device);
+
+// `runs` and `kept` (which do not overlap) as one image's blocks, in pieces of `blockSize`.
+std::vector<ImageBlock> WithKeptBytes(const std::vector<ImageBlock>& runs,
+                                      const std::vector<ImageBlock>& kept, uint32_t blockSize);
+
+// How many bytes of `kept` lie in `blocks`.
+uint64_t KeptBytesIn(const std::vector<ImageBlock>& kept, const std::vector<ImageBlock>& blocks);
+
+}  // namespace tolflash

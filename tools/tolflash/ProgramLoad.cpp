@@ -1,0 +1,40 @@
+#include "ProgramLoad.h"
+
+#include "KeptBytes.h"
+#include "UnchangedSectors.h"
+
+namespace tolflash {
+
+LoadOutcome RunLoad(Session& session, FlashDriver& driver, const PropertyMap& properties,
+                    const DeviceDescription& device, const std::vector<ImageBlock>& blocks,
+                    const LoadPlan& plan, const LoadRequest& request) {
+    const HostStatistics& statistics = session.Host().Statistics();
+    const auto verifyRuns = [&] {
+        return statistics.RunsOf("verifyw.alg") + statistics.RunsOf("fverifyw.alg");
+    };
+    LoadOutcome outcome;
+    const std::vector<ImageBlock> kept =
+        request.bKeepUnwritten ? ReadUnwrittenBytes(session.Host(), plan, device) : std::vector<ImageBlock>();
+    std::vector<ImageBlock> load =
+        kept.empty() ? blocks : WithKeptBytes(plan.WrittenRuns(), kept, request.uiBlockSize);
+    uint64_t comparisonRuns = 0;
+    if (request.bSkipUnchanged) {
+        const LoadPlan whole(load, properties, device);
+        SkipOutcome skip = SkipUnchanged(session, driver, properties, whole, device, request.uiBlockSize);
+        load = std::move(skip.vBlocks);
+        outcome.ullUnchanged = skip.ullUnchanged;
+        comparisonRuns = verifyRuns();
+    }
+    const LoadPlan left(load, properties, device);
+    if (left.WrittenBytes() != 0) {
+        driver.Load(load, left, request.bVerifyOnly);
+    }
+    outcome.ullWritten = left.WrittenBytes();
+    outcome.ullKept = KeptBytesIn(kept, left.WrittenRuns());
+    // The comparison verified what it left out; what was loaded is verified by the load's own runs.
+    outcome.bVerified =
+        verifyRuns() > comparisonRuns || (outcome.ullWritten == 0 && outcome.ullUnchanged > 0);
+    return outcome;
+}
+
+}  // namespace tolflash

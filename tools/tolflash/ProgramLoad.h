@@ -1,0 +1,37 @@
+// One program (or verify-only) load as tolflash runs it: the bytes of the touched sectors that the image does
+// not cover read back first (--keep-unwritten), the sectors that already hold what the load would leave there
+// left out (skip unchanged), then the rest loaded through the plug-in.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "DeviceDescription.h"
+#include "FlashDriver.h"
+#include "HostProperties.h"
+#include "Image.h"
+#include "LoadPlan.h"
+#include "Session.h"
+
+namespace tolflash {
+
+struct LoadRequest {
+    bool bVerifyOnly = false;
+    bool bSkipUnchanged = false;
+    bool bKeepUnwritten = false;
+    uint32_t uiBlockSize = 0;
+};
+
+struct LoadOutcome {
+    uint64_t ullWritten = 0;    // bytes the load wrote (or compared), kept bytes included
+    uint64_t ullKept = 0;       // of those, bytes that were there before and are not the image's
+    uint64_t ullUnchanged = 0;  // sectors and OTP areas left out
+    bool bVerified = false;     // what the load wrote was verified, or nothing needed writing
+};
+
+// `blocks` are the image's pieces and `plan` what the load makes of them.
+LoadOutcome RunLoad(Session& session, FlashDriver& driver, const PropertyMap& properties,
+                    const DeviceDescription& device, const std::vector<ImageBlock>& blocks,
+                    const LoadPlan& plan, const LoadRequest& request);
+
+}  // namespace tolflash
