@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 
+#include "DryRun.h"
 #include "ImageLoader.h"
 #include "InfoReport.h"
 #include "Interruption.h"
@@ -39,14 +40,6 @@ class Measurement {
     uint64_t m_ullCallsBefore;
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
-
-std::string Sectors(uint64_t count) {
-    return FormatText("%llu sector%s", static_cast<unsigned long long>(count), count == 1 ? "" : "s");
-}
-
-std::string Bytes(uint64_t count) {
-    return FormatText("%llu byte%s", static_cast<unsigned long long>(count), count == 1 ? "" : "s");
-}
 
 double KilobytesPerSecond(uint64_t bytes, double seconds) {
     return seconds > 0 ? static_cast<double>(bytes) / 1000 / seconds : 0;
@@ -209,7 +202,7 @@ void CheckKeepUnwritten(const SettingValues& settings, const PropertyMap& proper
 }
 
 std::string UnchangedNote(uint64_t unchanged) {
-    return unchanged == 0 ? "" : ", " + Sectors(unchanged) + " unchanged";
+    return unchanged == 0 ? "" : ", " + CountText(unchanged, "sector") + " unchanged";
 }
 
 void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, Console& console,
@@ -229,6 +222,12 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     driver.CheckInFlash(plan, image.Source());
     result.fields.insert("image", image.Source());
     AddLoadFigures(plan, result);
+    if (settings.IsOn("dry-run")) {
+        result.sSummary =
+            ReportDryRun(PlanLoad(plan, preparation.properties, preparation.description, blockSize), console,
+                         result.fields);
+        return;
+    }
     LoadRequest request;
     request.bVerifyOnly = verifyOnly;
     request.bSkipUnchanged = SkipsUnchanged(settings, preparation.properties);
@@ -250,15 +249,16 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     const auto bytes = static_cast<unsigned long long>(outcome.ullWritten - outcome.ullKept);
     const double rate = KilobytesPerSecond(outcome.ullWritten, seconds);
     result.fields.insert("rateKBps", rate);
-    const std::string kept = request.bKeepUnwritten ? " (and " + Bytes(outcome.ullKept) + " kept)" : "";
+    const std::string kept =
+        request.bKeepUnwritten ? " (and " + CountText(outcome.ullKept, "byte") + " kept)" : "";
     if (verifyOnly) {
         result.sSummary =
             FormatText("verified %llu bytes in %.2f s (%.1f KB/s)", bytes, seconds, rate) + LoadNotes(plan);
         return;
     }
     result.sSummary = FormatText("erased %s, programmed %s%s in %.2f s (%.1f KB/s)",
-                                 Sectors(statistics.RunsOf("erasew.alg")).c_str(), Bytes(bytes).c_str(),
-                                 kept.c_str(), seconds, rate) +
+                                 CountText(statistics.RunsOf("erasew.alg"), "sector").c_str(),
+                                 CountText(bytes, "byte").c_str(), kept.c_str(), seconds, rate) +
                       UnchangedNote(outcome.ullUnchanged) +
                       (outcome.bVerified ? ", verified" : ", not verified") + LoadNotes(plan);
 }
@@ -299,19 +299,29 @@ void Erase(const Invocation& invocation, const SettingLayers& layers, Console& c
     Session session(layers.Merged(), console);
     const Preparation preparation = Describe(session, invocation.sCommand, layers);
     CheckSectorsSelected(invocation.sCommand, preparation);
+    if (layers.Merged().IsOn("dry-run")) {
+        result.sSummary =
+            ReportDryRun(PlanErase(preparation.properties, preparation.description), console, result.fields);
+        return;
+    }
     FlashDriver& driver = Connect(session, preparation);
     const Measurement measurement(session.Host());
     OnTarget(session, FlashChange::kKept, [&] { driver.Perform("Erase"); });
     AddStatistics(measurement, session.Host().Statistics(), result);
-    result.sSummary =
-        FormatText("erased %s in %.2f s", Sectors(session.Host().Statistics().RunsOf("erasew.alg")).c_str(),
-                   measurement.Seconds());
+    result.sSummary = FormatText(
+        "erased %s in %.2f s", CountText(session.Host().Statistics().RunsOf("erasew.alg"), "sector").c_str(),
+        measurement.Seconds());
 }
 
 void BlankCheck(const Invocation& invocation, const SettingLayers& layers, Console& console,
                 CommandResult& result) {
     Session session(layers.Merged(), console);
     const Preparation preparation = Describe(session, invocation.sCommand, layers);
+    if (layers.Merged().IsOn("dry-run")) {
+        result.sSummary = ReportDryRun(PlanBlankCheck(preparation.properties, preparation.description),
+                                       console, result.fields);
+        return;
+    }
     FlashDriver& driver = Connect(session, preparation);
     const Measurement measurement(session.Host());
     OnTarget(session, FlashChange::kNone, [&] { driver.Perform("BlankCheck"); });

@@ -42,6 +42,10 @@ std::string ByteText(uint64_t bytes) {
     return FormatText("%.1f MiB", static_cast<double>(bytes) / (1024 * 1024));
 }
 
+std::string CountText(uint64_t count, const char* noun) {
+    return FormatText("%llu %s%s", static_cast<unsigned long long>(count), noun, count == 1 ? "" : "s");
+}
+
 Console::Console(ConsoleMode mode, std::ostream& out, std::ostream& err)
     : m_mode(mode), m_out(out), m_err(err) {}
 

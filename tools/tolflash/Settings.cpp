@@ -79,6 +79,11 @@ const std::vector<SettingSpec>& SettingSpecs() {
          kProgramCommand},
         {"verify-only", SettingKind::kFlag, "", "program nothing, only verify (as the verify command)",
          kProgramCommand},
+        {"dry-run", SettingKind::kFlag, "",
+         "show per bank the sectors that would be erased and the bytes and blocks that would be written (or "
+         "the "
+         "ranges blank-checked), and change nothing",
+         kProgramCommand | kEraseCommand | kBlankCheckCommand},
         {"keep-unwritten", SettingKind::kFlag, "",
          "read the bytes of each touched sector that the image does not cover and program them back with it, "
          "so that the rest of the sector survives its erase (default off)",

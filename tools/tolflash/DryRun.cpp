@@ -1,0 +1,209 @@
+#include "DryRun.h"
+
+#include <algorithm>
+#include <map>
+
+#include "RangeList.h"
+#include "UnchangedSectors.h"
+#include "common/TextFormat.h"
+#include "config/AddressArea.h"
+#include "config/DecimalNumber.h"
+
+namespace tolflash {
+namespace {
+
+// The banks in configuration order, each with its work to fill in.
+std::vector<BankWork> Banks(const DeviceDescription& device) {
+    std::vector<BankWork> banks;
+    for (const FlashBank& bank : device.vBanks) {
+        banks.push_back({bank.sNumber, {}, 0, 0, 0, {}});
+    }
+    return banks;
+}
+
+BankWork& WorkOf(std::vector<BankWork>& banks, const std::string& bank) {
+    const auto found =
+        std::find_if(banks.begin(), banks.end(), [&](const BankWork& work) { return work.sBank == bank; });
+    if (found != banks.end()) {
+        return *found;
+    }
+    banks.push_back({bank, {}, 0, 0, 0, {}});
+    return banks.back();
+}
+
+// The bank whose sector, OTP area or range holds `address`; "?" for none.
+std::string BankAt(const DeviceDescription& device, uint32_t address) {
+    for (const FlashSector& sector : device.vSectors) {
+        if (InArea(address, sector.uiStartAddress, sector.uiLength) ||
+            InArea(address, sector.uiCorrectionStartAddress, sector.uiCorrectionLength)) {
+            return sector.sBank;
+        }
+    }
+    for (const FlashBank& bank : device.vBanks) {
+        if (InRange(address, bank.uiStartAddress, bank.uiEndAddress) ||
+            InRange(address, bank.uiCorrectionStartAddress, bank.uiCorrectionEndAddress)) {
+            return bank.sNumber;
+        }
+    }
+    return "?";
+}
+
+bool Erasable(const FlashSector& sector) {
+    return sector.sNumber != "-1" && sector.sType == "Flash";
+}
+
+// Whether the erase takes `sector`: in range mode a sector whose first or last address a range holds, else
+// a selected one.
+bool ErasedByOperation(const FlashSector& sector, const PropertyMap& properties,
+                       const std::vector<AddressRange>& ranges) {
+    if (properties.at("FlashRangeToggle") == "1") {
+        return RangesHold(ranges, sector.uiStartAddress) ||
+               RangesHold(ranges, LastAddressOf(sector.uiStartAddress, sector.uiLength));
+    }
+    const auto selected = properties.find(
+        SectorPropertyName({ParseUnsignedDecimal(sector.sBank), ParseUnsignedDecimal(sector.sNumber)}));
+    return selected != properties.end() && selected->second == "1";
+}
+
+std::vector<AddressRange> Ranges(const PropertyMap& properties) {
+    return properties.at("FlashRangeToggle") == "1"
+               ? ReadRangeList(properties.at("FlashRangeAddr"), "FlashRangeAddr")
+               : std::vector<AddressRange>();
+}
+
+void AddErased(std::vector<BankWork>& banks, const FlashSector& sector) {
+    BankWork& work = WorkOf(banks, sector.sBank);
+    work.vErasedSectors.push_back(sector.sNumber);
+    work.ullErasedBytes += sector.uiLength;
+}
+
+std::string BankLine(const BankWork& work) {
+    std::vector<std::string> parts;
+    if (!work.vErasedSectors.empty()) {
+        std::string sectors;
+        for (const std::string& sector : work.vErasedSectors) {
+            sectors += (sectors.empty() ? "" : ", ") + sector;
+        }
+        parts.push_back(FormatText("erase sector%s %s (%s)", work.vErasedSectors.size() == 1 ? "" : "s",
+                                   sectors.c_str(), CountText(work.ullErasedBytes, "byte").c_str()));
+    }
+    if (work.ullBlocks != 0) {
+        parts.push_back("write " + CountText(work.ullWrittenBytes, "byte") + " in " +
+                        CountText(work.ullBlocks, "block"));
+    }
+    for (const AddressRange& range : work.vChecked) {
+        parts.push_back(FormatText("blank-check 0x%08X-0x%08X", range.uiLow, range.uiHigh));
+    }
+    std::string line = "  bank " + work.sBank + ":";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        line += (i == 0 ? " " : "; ") + parts[i];
+    }
+    return line;
+}
+
+}  // namespace
+
+std::vector<BankWork> PlanLoad(const LoadPlan& plan, const PropertyMap& properties,
+                               const DeviceDescription& device, uint32_t blockSize) {
+    std::vector<BankWork> banks = Banks(device);
+    if (properties.at("FlashProgramVerifyOnly") != "1") {
+        const bool necessary = properties.at("FlashEraseSelection") == kNecessarySectorsOnly &&
+                               properties.at("FlashRangeToggle") != "1";
+        const std::vector<LoadUnit> touched = TouchedUnits(plan, device);
+        const std::vector<AddressRange> ranges = Ranges(properties);
+        for (const FlashSector& sector : device.vSectors) {
+            const bool touches = std::any_of(touched.begin(), touched.end(), [&](const LoadUnit& unit) {
+                return unit.uiStart == sector.uiStartAddress && !unit.bOtp;
+            });
+            if (Erasable(sector) && (necessary ? touches : ErasedByOperation(sector, properties, ranges))) {
+                AddErased(banks, sector);
+            }
+        }
+    }
+    Image written("");
+    for (const ImageBlock& run : plan.WrittenRuns()) {
+        written.Add(run.uiAddress, run.vBytes.data(), run.vBytes.size());
+    }
+    for (const ImageBlock& piece : written.Pieces(blockSize)) {
+        BankWork& work = WorkOf(banks, BankAt(device, piece.uiAddress));
+        work.ullWrittenBytes += piece.vBytes.size();
+        ++work.ullBlocks;
+    }
+    return banks;
+}
+
+std::vector<BankWork> PlanErase(const PropertyMap& properties, const DeviceDescription& device) {
+    std::vector<BankWork> banks = Banks(device);
+    const std::vector<AddressRange> ranges = Ranges(properties);
+    for (const FlashSector& sector : device.vSectors) {
+        if (Erasable(sector) && ErasedByOperation(sector, properties, ranges)) {
+            AddErased(banks, sector);
+        }
+    }
+    return banks;
+}
+
+std::vector<BankWork> PlanBlankCheck(const PropertyMap& properties, const DeviceDescription& device) {
+    std::vector<BankWork> banks = Banks(device);
+    if (properties.at("FlashRangeToggle") == "1") {
+        for (const AddressRange& range : Ranges(properties)) {
+            WorkOf(banks, BankAt(device, range.uiLow)).vChecked.push_back(range);
+        }
+        return banks;
+    }
+    for (const FlashBank& bank : device.vBanks) {
+        WorkOf(banks, bank.sNumber).vChecked.push_back({bank.uiStartAddress, bank.uiEndAddress});
+    }
+    return banks;
+}
+
+std::string ReportDryRun(const std::vector<BankWork>& banks, Console& console, toml::table& result) {
+    toml::array list;
+    uint64_t sectors = 0;
+    uint64_t bytes = 0;
+    uint64_t blocks = 0;
+    uint64_t checked = 0;
+    for (const BankWork& work : banks) {
+        if (work.vErasedSectors.empty() && work.ullBlocks == 0 && work.vChecked.empty()) {
+            continue;
+        }
+        console.Line(BankLine(work));
+        sectors += work.vErasedSectors.size();
+        bytes += work.ullWrittenBytes;
+        blocks += work.ullBlocks;
+        checked += work.vChecked.size();
+        toml::array erased;
+        for (const std::string& sector : work.vErasedSectors) {
+            erased.push_back(sector);
+        }
+        toml::array checked;
+        for (const AddressRange& range : work.vChecked) {
+            checked.push_back(FormatText("0x%08X-0x%08X", range.uiLow, range.uiHigh));
+        }
+        list.push_back(toml::table{{"bank", work.sBank},
+                                   {"erasedSectors", erased},
+                                   {"erasedBytes", static_cast<int64_t>(work.ullErasedBytes)},
+                                   {"writtenBytes", static_cast<int64_t>(work.ullWrittenBytes)},
+                                   {"blocks", static_cast<int64_t>(work.ullBlocks)},
+                                   {"checked", checked}});
+    }
+    result.insert("dryRun", true);
+    result.insert("banks", list);
+    std::vector<std::string> parts;
+    if (sectors != 0) {
+        parts.push_back("erase " + CountText(sectors, "sector"));
+    }
+    if (blocks != 0) {
+        parts.push_back("write " + CountText(bytes, "byte") + " in " + CountText(blocks, "block"));
+    }
+    if (checked != 0) {
+        parts.push_back("blank-check " + CountText(checked, "range"));
+    }
+    std::string summary = "dry run: would ";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        summary += (i == 0 ? "" : " and ") + parts[i];
+    }
+    return summary + "; the target was not changed";
+}
+
+}  // namespace tolflash

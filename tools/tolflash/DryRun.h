@@ -1,0 +1,44 @@
+// --dry-run: what program, erase and blank-check would do, worked out from the configuration tree and the
+// settings alone, with no WriteData or PerformOperation: per bank, the sectors an erase would take and the
+// bytes and blocks a load would write, or the ranges a blank check would check.
+#pragma once
+
+#include <toml++/toml.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Console.h"
+#include "DeviceDescription.h"
+#include "HostProperties.h"
+#include "Image.h"
+#include "LoadPlan.h"
+#include "flash/AddressRange.h"
+
+namespace tolflash {
+
+struct BankWork {
+    std::string sBank;
+    std::vector<std::string> vErasedSectors;  // sector numbers, in configuration order
+    uint64_t ullErasedBytes = 0;
+    uint64_t ullWrittenBytes = 0;
+    uint64_t ullBlocks = 0;              // WriteData calls
+    std::vector<AddressRange> vChecked;  // what a blank check checks
+};
+
+// The sectors the load's erase takes (those it touches, or the selected ones, or those the ranges select) and
+// the plan's bytes in pieces of `blockSize`, per bank.
+std::vector<BankWork> PlanLoad(const LoadPlan& plan, const PropertyMap& properties,
+                               const DeviceDescription& device, uint32_t blockSize);
+// The sectors an erase takes: the selected ones, or in range mode those the ranges select.
+std::vector<BankWork> PlanErase(const PropertyMap& properties, const DeviceDescription& device);
+
+// What a blank check checks: every bank whole, or in range mode the ranges.
+std::vector<BankWork> PlanBlankCheck(const PropertyMap& properties, const DeviceDescription& device);
+
+// A line per bank that has work, the banks also as the JSON field "banks"; returns the summary ("dry run:
+// would erase 2 sectors and write 353 bytes in 3 blocks; nothing was erased or written").
+std::string ReportDryRun(const std::vector<BankWork>& banks, Console& console, toml::table& result);
+
+}  // namespace tolflash
