@@ -334,6 +334,14 @@ void DebuggerHost::Flush() {
     FlushRegisters();
 }
 
+void DebuggerHost::ReleaseTarget() {
+    Flush();
+    for (auto installed = m_installed.begin(); installed != m_installed.end();) {
+        m_port.ClearBreakpoint(*installed);
+        installed = m_installed.erase(installed);
+    }
+}
+
 const char* DebuggerHost::ReadMemory(void* buffer, uint64_t count, uint64_t address, uint16_t,
                                      uint64_t width) {
     Count("ReadMemory");

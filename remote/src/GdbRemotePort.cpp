@@ -196,6 +196,14 @@ void GdbRemotePort::Reset() {
     MatchDataByteOrder();
 }
 
+void GdbRemotePort::ResetAndRun() {
+    LiftFaultCatch(0, uint64_t{1} << 32);
+    for (const std::string& command : m_settings.vResetRunCommands) {
+        m_client.RunMonitorCommand(command);
+    }
+    m_status.reset();
+}
+
 uint32_t GdbRemotePort::Status() {
     return m_status ? *m_status : ReadRegister(CoreRegister::kStatus);
 }

@@ -8,10 +8,16 @@ GdbServerSettings PresetFor(GdbServerKind kind) {
         case GdbServerKind::kOpenOcd:
         case GdbServerKind::kGeneric:
             settings.vResetCommands = {"reset halt"};
+            settings.vResetRunCommands = {"reset run"};
             break;
         case GdbServerKind::kJLink:
-        case GdbServerKind::kPyOcd:
             settings.vResetCommands = {"reset", "halt"};
+            settings.vResetRunCommands = {"reset", "go"};
+            break;
+        case GdbServerKind::kPyOcd:
+            // pyOCD's plain "reset" leaves the core running.
+            settings.vResetCommands = {"reset", "halt"};
+            settings.vResetRunCommands = {"reset"};
             break;
         case GdbServerKind::kQemu:
             // "system_reset" leaves PC and CPSR as they are on a machine without a board (-M none).

@@ -109,6 +109,36 @@ TEST_P(TolflashGdbTest, EveryCommandLeavesTheFlashTheDirectChipLeaves) {
     EXPECT_EQ(ReadWholeFile(Served()), before) << "the flash is unchanged";
 }
 
+TEST_P(TolflashGdbTest, ResetsAfterProgrammingAndOnItsOwn) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool served;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {{"program", kExamples + "blinky.bin", "--base", "0x20000"}, false, "verified\n"},
+        {{"program", kExamples + "blinky.bin", "--base", "0x20000", "--reset", "halt"},
+         false,
+         "verified, target reset and halted\n"},
+        {{"program", kExamples + "blinky.bin", "--base", "0x40000"},
+         true,
+         "verified, target reset and halted\n"},
+        {{"program", kExamples + "blinky.bin", "--base", "0x60000", "--reset", "run"},
+         true,
+         "verified, target reset and running\n"},
+        {{"reset"}, true, "target reset and halted\n"},
+        {{"reset", "--reset", "run"}, false, "target reset and running\n"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = c.served ? RunServed(c.arguments) : RunDirect(c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.sErr;
+        EXPECT_TRUE(Contains(run.sOut, c.summary)) << run.sOut;
+    }
+    const ToolRun wrong = RunDirect({"reset", "--reset", "later"});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(Contains(wrong.sErr, "--reset: expected run, halt or none, not 'later'")) << wrong.sErr;
+}
+
 INSTANTIATE_TEST_SUITE_P(Chips, TolflashGdbTest,
                          ::testing::Values(ChipCase{"tv5701-r4be", "r4be"}, ChipCase{"tv5702-r4le", "r4le"},
                                            ChipCase{"tv5703-m3be", "m3"}),

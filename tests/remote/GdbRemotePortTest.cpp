@@ -384,6 +384,34 @@ TEST_F(GdbRemotePortTest, ResetRunsTheServersCommandsThenReadsTheByteOrderAgain)
     }
 }
 
+TEST_F(GdbRemotePortTest, ResetAndRunTakesOutTheCaughtVectorsThenRunsTheServersCommands) {
+    const std::pair<GdbServerKind, std::vector<std::string>> cases[] = {
+        {GdbServerKind::kOpenOcd, {"qRcmd,72657365742072756e"}},
+        {GdbServerKind::kJLink, {"qRcmd,7265736574", "qRcmd,676f"}},
+        {GdbServerKind::kPyOcd, {"qRcmd,7265736574"}},
+        {GdbServerKind::kQemu, {}},
+    };
+    for (const auto& [kind, commands] : cases) {
+        MockGdbServer each;
+        ExpectDescription(each, false);
+        each.Expect("vCont?", "vCont;c");
+        GdbServerSettings settings = PresetFor(kind);
+        settings.registerOrder = remote::RegisterByteOrder::kLittleEndian;
+        settings.bCatchFaults = true;
+        each.Expect("p19", kLittleCpsr);
+        GdbRemotePort port(each.Connect(), settings);
+        each.Expect("Z0,4,4", "OK").Expect("Z0,c,4", "OK").Expect("Z0,10,4", "OK");
+        each.Expect("vCont;c", "T050f:00100000;");
+        port.Resume(std::nullopt, 1s);
+        each.Expect("z0,4,4", "OK").Expect("z0,c,4", "OK").Expect("z0,10,4", "OK");
+        for (const std::string& command : commands) {
+            each.Expect(command, "OK");
+        }
+        each.Expect("D;1", "OK");
+        port.ResetAndRun();
+    }
+}
+
 TEST_F(GdbRemotePortTest, ATargetThatExitsIsAnError) {
     GdbRemotePort& port = QemuLike();
     server.Expect("c1000", "X09");

@@ -132,7 +132,7 @@ TEST_F(TolsimRunTest, ResetHaltsTheCpuAtItsResetStateAndKeepsRam) {
     LoadCode(kCounting);
     ASSERT_EQ(WriteRegister(0, 0x1234), "OK");
     ASSERT_EQ(Request("M" + HexAddress(kController + 0x0C) + ",4:" + WireWord(1)), "OK");
-    for (const std::string command : {"reset halt", "reset"}) {
+    for (const std::string command : {"reset halt", "reset", "reset run"}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(Request("qRcmd," + Hex(command)), "OK");
         EXPECT_EQ(Request("p0"), WireWord(0));
@@ -144,7 +144,8 @@ TEST_F(TolsimRunTest, ResetHaltsTheCpuAtItsResetStateAndKeepsRam) {
 
     ASSERT_EQ(WriteRegister(0, 0x1234), "OK");
     EXPECT_EQ(Request("qRcmd," + Hex("selftest")),
-              "O" + Hex("tolsim: unknown monitor command 'selftest'; the commands are: reset, reset halt\n"));
+              "O" + Hex("tolsim: unknown monitor command 'selftest'; the commands are: reset, reset halt, "
+                        "reset run\n"));
     EXPECT_EQ(m_pClient->NextReply(), "E01");
     EXPECT_EQ(Request("p0"), WireWord(0x1234));
 }

@@ -201,6 +201,24 @@ void CheckKeepUnwritten(const SettingValues& settings, const PropertyMap& proper
     }
 }
 
+// The reset after a program load (or of the reset command): --reset, else `fallback`; nullopt for none.
+std::optional<Target::ResetMode> ResetModeOf(const SettingValues& settings, const std::string& fallback) {
+    const std::string mode = settings.ValueOr("reset", fallback);
+    if (mode == "none") {
+        return std::nullopt;
+    }
+    if (mode != "run" && mode != "halt") {
+        throw UsageError("--reset: expected run, halt or none, not '" + mode + "'");
+    }
+    return mode == "run" ? Target::ResetMode::kRun : Target::ResetMode::kHalt;
+}
+
+std::string ResetNote(const std::optional<Target::ResetMode>& mode) {
+    return !mode                              ? ""
+           : *mode == Target::ResetMode::kRun ? ", target reset and running"
+                                              : ", target reset and halted";
+}
+
 std::string UnchangedNote(uint64_t unchanged) {
     return unchanged == 0 ? "" : ", " + CountText(unchanged, "sector") + " unchanged";
 }
@@ -210,6 +228,9 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     const SettingValues settings = layers.Merged();
     const Image image = LoadRequestedImage(invocation, settings, console);
     const uint32_t blockSize = BlockSize(settings);
+    const std::optional<Target::ResetMode> reset =
+        invocation.sCommand == "program" ? ResetModeOf(settings, settings.Has("gdb") ? "halt" : "none")
+                                         : std::nullopt;
     Session session(settings, console);
     CheckByteOrder(image, session.GetTarget(), settings.IsOn("force"));
     const Preparation preparation = Describe(session, invocation.sCommand, layers);
@@ -238,6 +259,9 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     OnTarget(session, FlashChange::kKept, [&] {
         outcome =
             RunLoad(session, driver, preparation.properties, preparation.description, blocks, plan, request);
+        if (reset && !verifyOnly) {
+            session.GetTarget().Reset(*reset);
+        }
     });
     const double seconds = measurement.Seconds();
     const HostStatistics& statistics = session.Host().Statistics();
@@ -260,7 +284,8 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
                                  CountText(statistics.RunsOf("erasew.alg"), "sector").c_str(),
                                  CountText(bytes, "byte").c_str(), kept.c_str(), seconds, rate) +
                       UnchangedNote(outcome.ullUnchanged) +
-                      (outcome.bVerified ? ", verified" : ", not verified") + LoadNotes(plan);
+                      (outcome.bVerified ? ", verified" : ", not verified") +
+                      ResetNote(verifyOnly ? std::nullopt : reset) + LoadNotes(plan);
 }
 
 bool Selected(const PropertyMap& properties, const SectorId& sector) {
@@ -400,6 +425,18 @@ void Read(const Invocation& invocation, const SettingLayers& layers, Console& co
                    invocation.sOutputFile.c_str());
 }
 
+void ResetTarget(const Invocation&, const SettingLayers& layers, Console& console, CommandResult& result) {
+    const SettingValues settings = layers.Merged();
+    const std::optional<Target::ResetMode> mode = ResetModeOf(settings, "halt");
+    if (!mode) {
+        throw UsageError("reset: --reset none would do nothing; choose halt or run");
+    }
+    Session session(settings, console);
+    OnTarget(session, FlashChange::kNone, [&] { session.GetTarget().Reset(*mode); });
+    result.sSummary =
+        *mode == Target::ResetMode::kRun ? "target reset and running" : "target reset and halted";
+}
+
 }  // namespace
 
 void RunCommand(const Invocation& invocation, const SettingLayers& layers, Console& console,
@@ -412,7 +449,8 @@ void RunCommand(const Invocation& invocation, const SettingLayers& layers, Conso
                                                             {"blank-check", BlankCheck},
                                                             {"profile", Profile},
                                                             {"compare", Profile},
-                                                            {"read", Read}};
+                                                            {"read", Read},
+                                                            {"reset", ResetTarget}};
     commands.at(invocation.sCommand)(invocation, layers, console, result);
 }
 

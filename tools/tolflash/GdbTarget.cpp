@@ -73,6 +73,18 @@ class GdbTarget : public Target {
     }
     bool BigEndian() const override { return m_pPort->BigEndian(); }
     void KeepFlashContents() override { m_host.Flush(); }
+    void Reset(ResetMode mode) override {
+        try {
+            m_host.ReleaseTarget();
+            if (mode == ResetMode::kRun) {
+                m_pPort->ResetAndRun();
+            } else {
+                m_pPort->Reset();
+            }
+        } catch (const hostkit::PortError& error) {
+            throw ToolError(ExitCode::kTargetError, std::string("reset: ") + error.what());
+        }
+    }
     std::string TakeConsoleOutput() override { return m_pPort->TakeConsoleOutput(); }
 
   private:

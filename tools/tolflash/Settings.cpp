@@ -3,7 +3,7 @@
 namespace tolflash {
 namespace {
 
-constexpr unsigned kEveryCommand = 0xFFu;
+constexpr unsigned kEveryCommand = ~0u;
 constexpr unsigned kLoadCommands = kProgramCommand | kVerifyCommand;
 constexpr unsigned kProfilingCommands = kProfileCommand | kCompareCommand;
 constexpr unsigned kFlashCommands = kLoadCommands | kEraseCommand | kBlankCheckCommand | kProfilingCommands;
@@ -25,6 +25,7 @@ const std::vector<CommandSpec>& CommandSpecs() {
         {"compare", kCompareCommand,
          "profile twice and compare the two measurements against the configured limits"},
         {"read", kReadCommand, "read target memory into a file"},
+        {"reset", kResetCommand, "reset the target and leave it halted (--reset run: running)"},
     };
     return commands;
 }
@@ -79,6 +80,10 @@ const std::vector<SettingSpec>& SettingSpecs() {
          kProgramCommand},
         {"verify-only", SettingKind::kFlag, "", "program nothing, only verify (as the verify command)",
          kProgramCommand},
+        {"reset", SettingKind::kValue, "run|halt|none",
+         "after programming, reset the target and leave it halted or running (default: none on the simulated "
+         "chip, halt behind a GDB server, with the server's reset command)",
+         kProgramCommand | kResetCommand},
         {"dry-run", SettingKind::kFlag, "",
          "show per bank the sectors that would be erased and the bytes and blocks that would be written (or "
          "the "

@@ -20,6 +20,7 @@ enum CommandBit : unsigned {
     kProfileCommand = 1u << 5,
     kCompareCommand = 1u << 6,
     kReadCommand = 1u << 7,
+    kResetCommand = 1u << 8,
 };
 
 struct CommandSpec {

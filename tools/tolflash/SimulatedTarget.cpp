@@ -1,6 +1,7 @@
 // The simulated chip as tolflash's target: the chip (its flash in a locked state file) behind a SimHost.
 #include "SimulatedChip.h"
 #include "Target.h"
+#include "ToolError.h"
 #include "sim/SimHost.h"
 
 namespace tolflash {
@@ -26,6 +27,11 @@ class SimulatedTarget : public Target {
     }
     bool BigEndian() const override { return m_chip.Device().BigEndian(); }
     void KeepFlashContents() override { m_chip.KeepFlashContents(); }
+    void Reset(ResetMode) override {
+        if (const char* error = m_host.Reset(0)) {
+            throw ToolError(ExitCode::kTargetError, std::string("reset: ") + error);
+        }
+    }
 
   private:
     SimulatedChip m_chip;

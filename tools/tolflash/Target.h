@@ -24,6 +24,10 @@ class Target {
     virtual bool BigEndian() const = 0;
     // Keeps the flash contents for a later run, as a board keeps them.
     virtual void KeepFlashContents() = 0;
+    // Resets the target and leaves its core halted, or running on its own (a simulated chip's core never runs
+    // without a host, so both halt it). Throws a target error.
+    enum class ResetMode { kHalt, kRun };
+    virtual void Reset(ResetMode mode) = 0;
     // What the target's side has said for the user since the last call (a GDB server's console output).
     virtual std::string TakeConsoleOutput() { return ""; }
 };

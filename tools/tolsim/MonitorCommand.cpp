@@ -21,12 +21,13 @@ std::string Trimmed(const std::string& text) {
 MonitorAnswer RunMonitorCommand(Execution& execution, std::string_view hexCommand) {
     const std::optional<std::vector<uint8_t>> bytes = remote::HexBytes(hexCommand);
     const std::string command = bytes ? Trimmed(std::string(bytes->begin(), bytes->end())) : "";
-    if (command == "reset" || command == "reset halt") {
+    if (command == "reset" || command == "reset halt" || command == "reset run") {
         execution.Reset();
         return {"", true};
     }
-    return {"tolsim: unknown monitor command '" + command + "'; the commands are: reset, reset halt\n",
-            false};
+    return {
+        "tolsim: unknown monitor command '" + command + "'; the commands are: reset, reset halt, reset run\n",
+        false};
 }
 
 }  // namespace tolsim

@@ -1,5 +1,6 @@
-// The server's own commands, which a client sends with qRcmd (GDB: "monitor <command>"): "reset" and
-// "reset halt" reset the chip with the CPU halted.
+// The server's own commands, which a client sends with qRcmd (GDB: "monitor <command>"): "reset", "reset
+// halt" and "reset run" reset the chip with the CPU halted (the simulated CPU runs only while a client
+// continues it).
 #pragma once
 
 #include <string>

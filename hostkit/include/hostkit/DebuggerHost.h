@@ -60,6 +60,9 @@ class DebuggerHost : public IFlashHost {
     const std::string& LoadedProgram() const { return m_sLoadedProgram; }
     // Sends every held write to the target (a run, a reset and an overlapping read do so by themselves).
     void Flush();
+    // Flush, then takes out the breakpoints the target holds for the plug-in, before the target is let run on
+    // its own.
+    void ReleaseTarget();
 
     // --- IFlashHost
     const char* GetProperty(const char* name) override;

@@ -53,6 +53,10 @@ class GdbRemotePort : public hostkit::TargetPort {
     // The reset commands, then the byte order read again (and CPSR.E set to a byte order given).
     void Reset() override;
 
+    // The commands that reset the target and leave it running (GdbServerSettings::vResetRunCommands), after
+    // the port's own breakpoints are out (the host takes out its own first); afterwards the port only detaches.
+    void ResetAndRun();
+
     // The server's console output since the last call, for the user.
     std::string TakeConsoleOutput() { return m_client.TakeConsoleOutput(); }
     TrafficCounts Counts() const { return m_client.Counts(); }

@@ -20,6 +20,9 @@ struct GdbServerSettings {
     // The monitor commands (qRcmd) that reset the target and halt its core, in order; none: Reset only reads
     // the registers again.
     std::vector<std::string> vResetCommands;
+    // The monitor commands that reset the target and leave it running; none: the target runs once the port
+    // detaches (QEMU resumes a machine a client detaches from).
+    std::vector<std::string> vResetRunCommands;
     RegisterByteOrder registerOrder = RegisterByteOrder::kTargetOrder;
     BreakpointType breakpoints = BreakpointType::kSoftware;
     // The server emulates software breakpoints instead of writing an instruction into memory (QEMU).
