@@ -12,6 +12,7 @@
 #include "NumberText.h"
 #include "ProgramLoad.h"
 #include "RangeList.h"
+#include "RunFates.h"
 #include "Session.h"
 #include "TargetReading.h"
 #include "ToolError.h"
@@ -219,6 +220,15 @@ std::string ResetNote(const std::optional<Target::ResetMode>& mode) {
                                               : ", target reset and halted";
 }
 
+// --layout-svg FILE: the flash map with what the run did to each sector.
+void WriteLayout(const SettingValues& settings, Session& session, const DeviceDescription& device,
+                 const SectorFates& fates, const std::string& command) {
+    if (settings.Has("layout-svg")) {
+        WriteSvgFile(settings.ValueOr("layout-svg", ""),
+                     LayoutSvg(device, fates, "tolflash " + command + ": " + session.GetTarget().Name()));
+    }
+}
+
 std::string UnchangedNote(uint64_t unchanged) {
     return unchanged == 0 ? "" : ", " + CountText(unchanged, "sector") + " unchanged";
 }
@@ -263,6 +273,9 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
             session.GetTarget().Reset(*reset);
         }
     });
+    WriteLayout(settings, session, preparation.description,
+                FatesOfLoad(outcome, preparation.properties, preparation.description, blockSize, verifyOnly),
+                invocation.sCommand);
     const double seconds = measurement.Seconds();
     const HostStatistics& statistics = session.Host().Statistics();
     AddStatistics(measurement, statistics, result);
@@ -332,6 +345,8 @@ void Erase(const Invocation& invocation, const SettingLayers& layers, Console& c
     FlashDriver& driver = Connect(session, preparation);
     const Measurement measurement(session.Host());
     OnTarget(session, FlashChange::kKept, [&] { driver.Perform("Erase"); });
+    WriteLayout(layers.Merged(), session, preparation.description,
+                FatesOfErase(preparation.properties, preparation.description), invocation.sCommand);
     AddStatistics(measurement, session.Host().Statistics(), result);
     result.sSummary = FormatText(
         "erased %s in %.2f s", CountText(session.Host().Statistics().RunsOf("erasew.alg"), "sector").c_str(),
@@ -391,6 +406,7 @@ void Info(const Invocation& invocation, const SettingLayers& layers, Console& co
     const Preparation preparation = Describe(session, invocation.sCommand, layers);
     Connect(session, preparation);
     ReportDeviceInfo(preparation.description, session.GetTarget().Name(), console, result.fields);
+    WriteLayout(layers.Merged(), session, preparation.description, {}, invocation.sCommand);
 }
 
 // The file appears only once every byte was read, so a failed or interrupted read leaves no partial file.

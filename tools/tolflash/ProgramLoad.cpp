@@ -1,7 +1,6 @@
 #include "ProgramLoad.h"
 
 #include "KeptBytes.h"
-#include "UnchangedSectors.h"
 
 namespace tolflash {
 
@@ -22,7 +21,8 @@ LoadOutcome RunLoad(Session& session, FlashDriver& driver, const PropertyMap& pr
         const LoadPlan whole(load, properties, device);
         SkipOutcome skip = SkipUnchanged(session, driver, properties, whole, device, request.uiBlockSize);
         load = std::move(skip.vBlocks);
-        outcome.ullUnchanged = skip.ullUnchanged;
+        outcome.ullUnchanged = skip.vUnchanged.size();
+        outcome.vUnchanged = std::move(skip.vUnchanged);
         comparisonRuns = verifyRuns();
     }
     const LoadPlan left(load, properties, device);
@@ -31,6 +31,8 @@ LoadOutcome RunLoad(Session& session, FlashDriver& driver, const PropertyMap& pr
     }
     outcome.ullWritten = left.WrittenBytes();
     outcome.ullKept = KeptBytesIn(kept, left.WrittenRuns());
+    outcome.vLoaded = std::move(load);
+    outcome.vKept = kept;
     // The comparison verified what it left out; what was loaded is verified by the load's own runs.
     outcome.bVerified =
         verifyRuns() > comparisonRuns || (outcome.ullWritten == 0 && outcome.ullUnchanged > 0);

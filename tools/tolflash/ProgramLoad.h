@@ -12,6 +12,7 @@
 #include "Image.h"
 #include "LoadPlan.h"
 #include "Session.h"
+#include "UnchangedSectors.h"
 
 namespace tolflash {
 
@@ -23,10 +24,13 @@ struct LoadRequest {
 };
 
 struct LoadOutcome {
-    uint64_t ullWritten = 0;    // bytes the load wrote (or compared), kept bytes included
-    uint64_t ullKept = 0;       // of those, bytes that were there before and are not the image's
-    uint64_t ullUnchanged = 0;  // sectors and OTP areas left out
-    bool bVerified = false;     // what the load wrote was verified, or nothing needed writing
+    uint64_t ullWritten = 0;           // bytes the load wrote (or compared), kept bytes included
+    uint64_t ullKept = 0;              // of those, bytes that were there before and are not the image's
+    uint64_t ullUnchanged = 0;         // sectors and OTP areas left out
+    bool bVerified = false;            // what the load wrote was verified, or nothing needed writing
+    std::vector<ImageBlock> vLoaded;   // what the load wrote, as its blocks
+    std::vector<ImageBlock> vKept;     // the kept bytes, as runs
+    std::vector<LoadUnit> vUnchanged;  // the units left out
 };
 
 // `blocks` are the image's pieces and `plan` what the load makes of them.

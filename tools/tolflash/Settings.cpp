@@ -84,6 +84,9 @@ const std::vector<SettingSpec>& SettingSpecs() {
          "after programming, reset the target and leave it halted or running (default: none on the simulated "
          "chip, halt behind a GDB server, with the server's reset command)",
          kProgramCommand | kResetCommand},
+        {"layout-svg", SettingKind::kValue, "FILE",
+         "write the flash map as an SVG picture, each sector coloured by what the run did to it",
+         kProgramCommand | kEraseCommand | kInfoCommand},
         {"dry-run", SettingKind::kFlag, "",
          "show per bank the sectors that would be erased and the bytes and blocks that would be written (or "
          "the "

@@ -143,7 +143,8 @@ SkipOutcome SkipUnchanged(Session& session, FlashDriver& driver, const PropertyM
             unchanged.push_back(touched[i]);
         }
     }
-    return {Pieces(RunsOutside(plan, unchanged), blockSize), unchanged.size()};
+    std::vector<ImageBlock> left = Pieces(RunsOutside(plan, unchanged), blockSize);
+    return {std::move(left), std::move(unchanged)};
 }
 
 }  // namespace tolflash

@@ -33,8 +33,8 @@ std::vector<ImageBlock> ContentAfterLoad(const LoadUnit& unit, const LoadPlan& p
 std::vector<ImageBlock> RunsOutside(const LoadPlan& plan, const std::vector<LoadUnit>& unchanged);
 
 struct SkipOutcome {
-    std::vector<ImageBlock> vBlocks;  // what is left to load, in pieces of the block size
-    uint64_t ullUnchanged = 0;        // units left out
+    std::vector<ImageBlock> vBlocks;   // what is left to load, in pieces of the block size
+    std::vector<LoadUnit> vUnchanged;  // the units left out
 };
 
 // Compares every touched unit through the plug-in (the session's properties are the load's before and after)

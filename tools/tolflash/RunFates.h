@@ -1,0 +1,18 @@
+// What a run did to each sector and OTP area, for the layout picture: erased, programmed (with other data of
+// the sector kept), left out as unchanged, or untouched.
+#pragma once
+
+#include <cstdint>
+
+#include "DeviceDescription.h"
+#include "HostProperties.h"
+#include "LayoutSvg.h"
+#include "ProgramLoad.h"
+
+namespace tolflash {
+
+SectorFates FatesOfLoad(const LoadOutcome& outcome, const PropertyMap& properties,
+                        const DeviceDescription& device, uint32_t blockSize, bool verifyOnly);
+SectorFates FatesOfErase(const PropertyMap& properties, const DeviceDescription& device);
+
+}  // namespace tolflash
