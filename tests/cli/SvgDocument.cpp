@@ -51,7 +51,9 @@ SvgDocument::SvgDocument(const std::string& path) {
         }
         const auto* area = static_cast<const xercesc::DOMElement*>(element->getParentNode());
         const std::string title = Text(element->getTextContent());
-        m_areas[title.substr(0, title.find(':'))] = {Attribute(*area, "class"), Attribute(*area, "fill")};
+        const SvgArea found{Attribute(*area, "class"), Attribute(*area, "fill")};
+        m_areas[title.substr(0, title.find(':'))] = found;
+        m_byTitle[title] = found;
     }
 }
 

@@ -20,12 +20,15 @@ class SvgDocument {
     bool Parsed() const { return m_bParsed; }
     // The areas by the start of their title ("bank 0, sector 1"), up to the first ':'.
     const std::map<std::string, SvgArea>& Areas() const { return m_areas; }
+    // The areas by their whole title.
+    const std::map<std::string, SvgArea>& ByTitle() const { return m_byTitle; }
     // How many elements of this name the picture has.
     size_t Count(const std::string& element) const;
 
   private:
     bool m_bParsed = false;
     std::map<std::string, SvgArea> m_areas;
+    std::map<std::string, SvgArea> m_byTitle;
     std::map<std::string, size_t> m_counts;
 };
 

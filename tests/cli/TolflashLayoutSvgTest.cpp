@@ -1,5 +1,5 @@
-// --layout-svg: the flash map as SVG, each sector and OTP area coloured by what the run did to it; checked by
-// parsing the picture.
+// The pictures: --layout-svg, the flash map with each sector and OTP area coloured by what the run did to it,
+// and --plot, the profiling report; checked by parsing them.
 #include "SvgDocument.h"
 #include "TolflashFixture.h"
 
@@ -51,6 +51,22 @@ TEST_F(TolflashLayoutSvgTest, EachSectorShowsWhatTheRunDidToIt) {
         untouched += area.sClass == "untouched" ? 1 : 0;
     }
     EXPECT_EQ(untouched, 43u + 3u) << "every sector and OTP area of the chip, untouched";
+}
+
+TEST_F(TolflashLayoutSvgTest, CompareDrawsBothRunsOfItsReport) {
+    const ToolRun compare = Run({"compare", "--sectors", "0:0-1", "--fresh", "--profile-report",
+                                 Path("report.txt"), "--plot", Path("plot.svg")});
+    ASSERT_EQ(compare.exitCode, 0) << compare.sErr;
+    const SvgDocument plot(Path("plot.svg"));
+    ASSERT_TRUE(plot.Parsed());
+    EXPECT_EQ(plot.Count("circle"), 2u * 2u * 2u) << "sectors, runs, figures";
+    EXPECT_EQ(plot.ByTitle().at("bank 0, sector 1: BCC min moved by 0, limit 4").sClass, "within");
+
+    const ToolRun refused = Run({"profile", "--sectors", "0:0", "--plot", Path("plot2.svg")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(
+        cli_test::Contains(refused.sErr, "--plot draws the profiling report: give --profile-report FILE"))
+        << refused.sErr;
 }
 
 TEST_F(TolflashLayoutSvgTest, APictureThatCannotBeWrittenIsNamed) {

@@ -1,7 +1,9 @@
 #include "Commands.h"
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 
 #include "DryRun.h"
@@ -10,6 +12,7 @@
 #include "Interruption.h"
 #include "LoadPlan.h"
 #include "NumberText.h"
+#include "ProfilePlot.h"
 #include "ProgramLoad.h"
 #include "RangeList.h"
 #include "RunFates.h"
@@ -373,20 +376,46 @@ void BlankCheck(const Invocation& invocation, const SettingLayers& layers, Conso
                                  checked, checked == 1 ? "" : "s");
 }
 
+// --plot FILE: the report the run wrote, as a picture; also after a comparison that failed.
+void WritePlot(const SettingValues& settings, const std::string& report, const std::string& caption) {
+    if (!settings.Has("plot")) {
+        return;
+    }
+    std::ifstream file(report, std::ios::binary);
+    if (!file) {
+        throw InputError(report + ": cannot read the profiling report for the plot");
+    }
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    WriteSvgFile(settings.ValueOr("plot", ""), ProfilePlotSvg(ReadProfileReport(text, report), caption));
+}
+
 void Profile(const Invocation& invocation, const SettingLayers& layers, Console& console,
              CommandResult& result) {
-    Session session(layers.Merged(), console);
+    const SettingValues settings = layers.Merged();
+    Session session(settings, console);
     const Preparation preparation = Describe(session, invocation.sCommand, layers);
     CheckSectorsSelected(invocation.sCommand, preparation);
+    if (settings.Has("plot") && preparation.properties.at("FlashProfileOutput").empty()) {
+        throw UsageError("--plot draws the profiling report: give --profile-report FILE as well");
+    }
     FlashDriver& driver = Connect(session, preparation);
     const Measurement measurement(session.Host());
     const bool compare = invocation.sCommand == "compare";
-    OnTarget(session, FlashChange::kNone, [&] {
-        driver.Perform("Profile");
-        if (compare) {
-            driver.Perform("ProfileAndCompare");
+    const std::string caption = "tolflash " + invocation.sCommand + ": " + session.GetTarget().Name();
+    try {
+        OnTarget(session, FlashChange::kNone, [&] {
+            driver.Perform("Profile");
+            if (compare) {
+                driver.Perform("ProfileAndCompare");
+            }
+        });
+    } catch (const ToolError& error) {
+        if (error.Code() == ExitCode::kVerificationFailed) {
+            WritePlot(settings, preparation.properties.at("FlashProfileOutput"), caption);
         }
-    });
+        throw;
+    }
+    WritePlot(settings, preparation.properties.at("FlashProfileOutput"), caption);
     const HostStatistics& statistics = session.Host().Statistics();
     AddStatistics(measurement, statistics, result);
     const auto runs = static_cast<unsigned long long>(statistics.RunsOf("ProfDevice.alg"));

@@ -121,6 +121,10 @@ const std::vector<SettingSpec>& SettingSpecs() {
         {"profile-hclk", SettingKind::kValue, "MHZ", "HCLK for profiling", kProfilingCommands},
         {"profile-rwait", SettingKind::kValue, "N", "read wait states for profiling", kProfilingCommands},
         {"profile-ewait", SettingKind::kValue, "N", "EEPROM wait states for profiling", kProfilingCommands},
+        {"plot", SettingKind::kValue, "FILE.svg",
+         "draw the profiling report as an SVG picture: each sector's VT and BCC figures, and for compare how "
+         "far each moved against its limit (needs --profile-report)",
+         kProfilingCommands},
         {"profile-report", SettingKind::kValue, "FILE", "profiling report file (none: no report)",
          kProfilingCommands},
         {"format", SettingKind::kValue, "elf|hex|srec|bin", "image format (default: told by content)",

@@ -1,0 +1,73 @@
+// The profiling report read back and drawn: the tables of both runs and a comparison's limits, refused rows
+// named by line; and in the picture, a figure that moved beyond its limit marked as failing.
+#include <gtest/gtest.h>
+
+#include "ProfilePlot.h"
+#include "ProfileReportReader.h"
+#include "SvgDocument.h"
+#include "TempDirectory.h"
+#include "ToolError.h"
+
+namespace {
+
+const std::string kHeader =
+    "Configuration: tv5701-r4be\nProfiled at: 2026-Dec-24 09:10:36\n\n"
+    "Bank, Sector, VTIndex, VTMin, VTMax, VTBits, VTMean, VTStdDev, VTRefPV, VTRefRv, BccIndex, BccMin, "
+    "BccMax, "
+    "BccBit, BccMean, BccStdDev, BccRefEV, BccRefRI, Notes\n";
+const std::string kRun1 =
+    "0, 0, 0, 6, 24, 298, 17.5, 4.0, 80, 1, 0, 8, 32, 261846, 31.9, 0.9, 1, 0, \n"
+    "0, 1, 1, 6, 24, 1158, 17.8, 3.2, 80, 1, 1, 8, 32, 260986, 31.8, 1.6, 1, 0, \n"
+    "0, 3, ,,,,,,,,,,,,,,,,Sector not selected\n";
+const std::string kRun2 =
+    "0, 0, 0, 7, 24, 298, 17.9, 4.0, 80, 1, 0, 8, 32, 261846, 31.9, 0.9, 1, 0, \n"
+    "0, 1, 1, 31, 40, 1158, 33.8, 3.2, 80, 1, 1, 8, 32, 260986, 31.8, 1.6, 1, 0, \n";
+const std::string kComparison =
+    "Comparing using Vt_Min_Limit = 20, Vt_Mean_Limit = 26.5, Bcc_Min_Limit = 4, Bcc_Mean_Limit = 3.5\n"
+    "Vt_Min exceeded for Bank 0 Sector 1\nProfiling Result: FAIL\n";
+
+TEST(ProfileReportTest, ReadsBothRunsTheLimitsAndTheVerdict) {
+    const tolflash::ProfileReport report =
+        tolflash::ReadProfileReport(kHeader + kRun1 + "\n" + kRun2 + "\n" + kComparison, "cmp.txt");
+    EXPECT_EQ(report.sConfiguration, "tv5701-r4be");
+    ASSERT_EQ(report.vRuns.size(), 2u);
+    ASSERT_EQ(report.vRuns[0].size(), 3u);
+    EXPECT_FALSE(report.vRuns[0][2].bMeasured);
+    EXPECT_EQ(report.vRuns[0][2].sNotes, "Sector not selected");
+    EXPECT_DOUBLE_EQ(report.vRuns[1][1].dVtMin, 31);
+    EXPECT_DOUBLE_EQ(report.vRuns[1][1].dBccStdDev, 1.6);
+    ASSERT_TRUE(report.limits);
+    EXPECT_DOUBLE_EQ(report.limits->dVtMean, 26.5);
+    EXPECT_EQ(report.passed, std::optional<bool>(false));
+
+    const std::pair<std::string, std::string> refused[] = {
+        {kHeader + "0, 1, 1, six, 24\n", "cmp.txt: line 5: not a row of the profiling table"},
+        {kHeader + "0, 1, 1, 6, x, 1, 2, 3, 80, 1, 1, 8, 32, 1, 31, 1, 1, 0, \n",
+         "cmp.txt: line 5: 'x' is not a number"},
+        {"Configuration: x\n", "cmp.txt: no profiling table in the report"},
+    };
+    for (const auto& [text, message] : refused) {
+        try {
+            tolflash::ReadProfileReport(text, "cmp.txt");
+            ADD_FAILURE() << message;
+        } catch (const tolflash::ToolError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+    }
+}
+
+TEST(ProfilePlotTest, AFigureBeyondItsLimitIsMarkedFailing) {
+    const tolflash::ProfileReport report =
+        tolflash::ReadProfileReport(kHeader + kRun1 + "\n" + kRun2 + "\n" + kComparison, "cmp.txt");
+    test_support::TempDirectory directory;
+    directory.WriteFile("plot.svg", tolflash::ProfilePlotSvg(report, "compare"));
+    const cli_test::SvgDocument plot(directory.Path() + "plot.svg");
+    ASSERT_TRUE(plot.Parsed());
+    const auto& marks = plot.ByTitle();
+    ASSERT_EQ(marks.count("bank 0, sector 1: VT min moved by 25, limit 20, beyond the limit"), 1u);
+    EXPECT_EQ(marks.at("bank 0, sector 1: VT min moved by 25, limit 20, beyond the limit").sClass, "failing");
+    EXPECT_EQ(marks.at("bank 0, sector 0: VT min moved by 1, limit 20").sClass, "within");
+    EXPECT_EQ(plot.Count("circle"), 8u) << "a mean per measured sector (2), run (2) and figure (VT, BCC)";
+}
+
+}  // namespace
