@@ -70,15 +70,30 @@ ElfSegment Segment(const GElf_Phdr& header, const std::vector<char>& image) {
     return segment;
 }
 
-void ReadSegments(Elf* elf, const std::vector<char>& image, ElfProgram& program) {
+// Program header `index`. libelf reads the program headers as one table and gives none of them when the
+// table does not fit in the file.
+GElf_Phdr ProgramHeader(Elf* elf, size_t index) {
+    GElf_Phdr header;
+    if (gelf_getphdr(elf, static_cast<int>(index), &header) == nullptr) {
+        throw std::runtime_error("the program headers lie outside the file");
+    }
+    return header;
+}
+
+void ReadSegments(Elf* elf, const GElf_Ehdr& fileHeader, const std::vector<char>& image,
+                  ElfProgram& program) {
     size_t count = 0;
     if (elf_getphdrnum(elf, &count) != 0) {
         throw std::runtime_error("no program headers");
     }
+    // elf_getphdrnum counts only the headers that fit in the file, none for a file cut inside the first one:
+    // the first is read whenever the file header declares any, so that a table cut short is refused.
+    if (count == 0 && fileHeader.e_phoff != 0 && fileHeader.e_phnum != 0) {
+        ProgramHeader(elf, 0);
+    }
     for (size_t i = 0; i < count; ++i) {
-        GElf_Phdr header;
-        if (gelf_getphdr(elf, static_cast<int>(i), &header) != nullptr && header.p_type == PT_LOAD &&
-            header.p_memsz != 0) {
+        const GElf_Phdr header = ProgramHeader(elf, i);
+        if (header.p_type == PT_LOAD && header.p_memsz != 0) {
             program.vSegments.push_back(Segment(header, image));
         }
     }
@@ -130,7 +145,7 @@ ElfProgram ParseElfProgram(const void* image, size_t size) {
     program.bBigEndian = header.e_ident[EI_DATA] == ELFDATA2MSB;
     program.uiEntry = static_cast<uint32_t>(header.e_entry) & ~1u;
     program.bThumbEntry = (header.e_entry & 1u) != 0;
-    ReadSegments(elf.Handle(), elf.Bytes(), program);
+    ReadSegments(elf.Handle(), header, elf.Bytes(), program);
     ReadSymbols(elf.Handle(), program);
     return program;
 }

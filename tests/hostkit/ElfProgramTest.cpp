@@ -1,5 +1,6 @@
-// The one ELF reader on programs it must refuse: segments outside the file or the address space, files that
-// are no 32-bit ARM program; and a huge memory size that costs nothing to read.
+// The one ELF reader on programs it must refuse: program headers or segments outside the file, segments
+// outside the address space, files that are no 32-bit ARM program; and a huge memory size that costs nothing
+// to read.
 #include "hostkit/ElfProgram.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,16 @@ TEST(ElfProgramTest, RefusesSegmentsOutsideTheFileOrTheAddressSpace) {
                       c.message)
                 << c.what;
         }
+    }
+    // A program is not half read: e_phnum 2 places a second program header past the end of the file, and a
+    // file cut inside its only program header holds none whole.
+    std::vector<uint8_t> twoHeaders =
+        ElfProgramWith({0x54, 0x08000000, 8, 8}, false, std::vector<uint8_t>(8, 0x11));
+    twoHeaders[44] = 2;
+    std::vector<uint8_t> headerCut = ElfProgramWith({0x54, 0x08000000, 0, 0}, false);
+    headerCut.resize(80);
+    for (const auto& image : {twoHeaders, headerCut}) {
+        EXPECT_EQ(ParseError(image), "the program headers lie outside the file");
     }
     EXPECT_EQ(ParseError({0x7F, 'E', 'L', 'F'}), "not an ELF file");
     std::vector<uint8_t> other = ElfProgramWith({0x54, 0x08000000, 0, 0}, false);

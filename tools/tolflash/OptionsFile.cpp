@@ -2,6 +2,7 @@
 
 #include <toml++/toml.h>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "ToolError.h"
@@ -9,9 +10,9 @@
 namespace tolflash {
 namespace {
 
-ToolError KeyError(const std::string& path, const toml::key& key, const std::string& what) {
+ToolError KeyError(const std::string& source, const toml::key& key, const std::string& what) {
     std::ostringstream text;
-    text << path << ':' << key.source().begin.line << ": " << what;
+    text << source << ':' << key.source().begin.line << ": " << what;
     return UsageError(text.str());
 }
 
@@ -34,12 +35,12 @@ std::optional<std::string> ScalarText(const toml::node& node) {
     return std::nullopt;
 }
 
-std::string ListText(const std::string& path, const toml::key& key, const toml::node& node) {
+std::string ListText(const std::string& source, const toml::key& key, const toml::node& node) {
     const toml::array* items = node.as_array();
     if (items == nullptr) {
         const std::optional<std::string> text = ScalarText(node);
         if (!text) {
-            throw KeyError(path, key, "'" + std::string(key.str()) + "' takes a text or a list of texts");
+            throw KeyError(source, key, "'" + std::string(key.str()) + "' takes a text or a list of texts");
         }
         return *text;
     }
@@ -47,38 +48,38 @@ std::string ListText(const std::string& path, const toml::key& key, const toml::
     for (const toml::node& item : *items) {
         const std::optional<std::string> text = ScalarText(item);
         if (!text) {
-            throw KeyError(path, key, "'" + std::string(key.str()) + "' takes a list of texts");
+            throw KeyError(source, key, "'" + std::string(key.str()) + "' takes a list of texts");
         }
         joined += (joined.empty() ? "" : ",") + *text;
     }
     return joined;
 }
 
-std::string SettingText(const std::string& path, const toml::key& key, const toml::node& node,
+std::string SettingText(const std::string& source, const toml::key& key, const toml::node& node,
                         const SettingSpec& spec) {
     if (spec.kind == SettingKind::kList) {
-        return ListText(path, key, node);
+        return ListText(source, key, node);
     }
     if (spec.kind == SettingKind::kFlag && !node.is_boolean()) {
-        throw KeyError(path, key, "'" + std::string(key.str()) + "' takes true or false");
+        throw KeyError(source, key, "'" + std::string(key.str()) + "' takes true or false");
     }
     const std::optional<std::string> text = ScalarText(node);
     if (!text) {
-        throw KeyError(path, key, "'" + std::string(key.str()) + "' takes a single value");
+        throw KeyError(source, key, "'" + std::string(key.str()) + "' takes a single value");
     }
     return *text;
 }
 
-void ReadProperties(const std::string& path, const toml::key& key, const toml::node& node,
+void ReadProperties(const std::string& source, const toml::key& key, const toml::node& node,
                     SettingValues& settings) {
     const toml::table* table = node.as_table();
     if (table == nullptr) {
-        throw KeyError(path, key, "'properties' must be a table of Name = value");
+        throw KeyError(source, key, "'properties' must be a table of Name = value");
     }
     for (const auto& [name, value] : *table) {
         const std::optional<std::string> text = ScalarText(value);
         if (!text) {
-            throw KeyError(path, name, "property '" + std::string(name.str()) + "' takes a single value");
+            throw KeyError(source, name, "property '" + std::string(name.str()) + "' takes a single value");
         }
         settings.properties[std::string(name.str())] = *text;
     }
@@ -86,31 +87,37 @@ void ReadProperties(const std::string& path, const toml::key& key, const toml::n
 
 }  // namespace
 
-SettingValues ReadOptionsFile(const std::string& path) {
-    if (!std::ifstream(path)) {
-        throw UsageError(path + ": cannot open the options file");
-    }
+SettingValues ReadOptionsText(const std::string& text, const std::string& source) {
     toml::table root;
     try {
-        root = toml::parse_file(path);
+        root = toml::parse(text, std::string_view(source));
     } catch (const toml::parse_error& error) {
-        std::ostringstream text;
-        text << path << ':' << error.source().begin.line << ": " << error.description();
-        throw UsageError(text.str());
+        std::ostringstream message;
+        message << source << ':' << error.source().begin.line << ": " << error.description();
+        throw UsageError(message.str());
     }
     SettingValues settings;
     for (const auto& [key, node] : root) {
         if (key.str() == "properties") {
-            ReadProperties(path, key, node, settings);
+            ReadProperties(source, key, node, settings);
             continue;
         }
         const SettingSpec* spec = FindSetting(std::string(key.str()));
         if (spec == nullptr) {
-            throw KeyError(path, key, "unknown option '" + std::string(key.str()) + "'");
+            throw KeyError(source, key, "unknown option '" + std::string(key.str()) + "'");
         }
-        settings.values[spec->pName] = SettingText(path, key, node, *spec);
+        settings.values[spec->pName] = SettingText(source, key, node, *spec);
     }
     return settings;
+}
+
+SettingValues ReadOptionsFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw UsageError(path + ": cannot open the options file");
+    }
+    return ReadOptionsText(
+        std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), path);
 }
 
 }  // namespace tolflash

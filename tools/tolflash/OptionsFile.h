@@ -15,8 +15,10 @@
 
 namespace tolflash {
 
-// Throws a usage error naming the file (and the line) for a file that does not parse, an unknown key or a
-// value of the wrong kind.
+// The settings of an options file from its text; `source` names the file in messages. Throws a usage error
+// naming the file (and the line) for a text that does not parse, an unknown key or a value of the wrong kind.
+SettingValues ReadOptionsText(const std::string& text, const std::string& source);
+// ReadOptionsText of the file at `path`; a file that cannot be opened is a usage error too.
 SettingValues ReadOptionsFile(const std::string& path);
 
 }  // namespace tolflash

@@ -37,9 +37,9 @@ struct ElfProgram {
 // The identification of the ELF file in the `size` bytes at `image`; raises std::runtime_error "not an ELF
 // file" for anything else.
 ElfIdentity ReadElfIdentity(const void* image, size_t size);
-// Reads an ARM ELF executable from the `size` bytes at `image` with libelf. Refuses segments that lie outside
-// the file or run past the 32-bit address space; nothing is allocated by a segment's memory size. Raises
-// std::runtime_error naming the fault.
+// Reads an ARM ELF executable from the `size` bytes at `image` with libelf. Refuses program headers or
+// segments that lie outside the file and segments that run past the 32-bit address space; nothing is
+// allocated by a segment's memory size. Raises std::runtime_error naming the fault.
 ElfProgram ParseElfProgram(const void* image, size_t size);
 
 }  // namespace hostkit
