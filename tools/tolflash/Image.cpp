@@ -21,27 +21,28 @@ bool Image::FitsAddressSpace(uint64_t address, size_t count) {
     return count == 0 || (address <= kLastAddress && uint64_t{count} - 1 <= kLastAddress - address);
 }
 
-void Image::Add(uint64_t address, const uint8_t* data, size_t count) {
+void Image::Add(uint64_t address, const uint8_t* data, size_t count, const std::string& where) {
+    const char* place = where.empty() ? m_sSource.c_str() : where.c_str();
     if (count == 0) {
         return;
     }
     if (!FitsAddressSpace(address, count)) {
-        throw InputError(FormatText("%s: data at 0x%llX lies beyond the 32-bit address space",
-                                    m_sSource.c_str(), static_cast<unsigned long long>(address)));
+        throw InputError(FormatText("%s: data at 0x%llX lies beyond the 32-bit address space", place,
+                                    static_cast<unsigned long long>(address)));
     }
     const auto start = static_cast<uint32_t>(address);
     const uint64_t end = address + count;
     auto next = m_blocks.lower_bound(start);
     if (next != m_blocks.end() && next->first < end) {
-        throw InputError(FormatText("%s: data at 0x%08X overlaps other data of the image at 0x%08X",
-                                    m_sSource.c_str(), start, next->first));
+        throw InputError(FormatText("%s: data at 0x%08X overlaps other data of the image at 0x%08X", place,
+                                    start, next->first));
     }
     if (next != m_blocks.begin()) {
         auto previous = std::prev(next);
         const uint64_t previousEnd = uint64_t{previous->first} + previous->second.size();
         if (previousEnd > start) {
             throw InputError(FormatText("%s: data at 0x%08X overlaps other data of the image at 0x%08X",
-                                        m_sSource.c_str(), start, previous->first));
+                                        place, start, previous->first));
         }
         if (previousEnd == start) {
             previous->second.insert(previous->second.end(), data, data + count);

@@ -1,6 +1,7 @@
 #include "OptionsFile.h"
 
 #include <toml++/toml.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -112,6 +113,10 @@ SettingValues ReadOptionsText(const std::string& text, const std::string& source
 }
 
 SettingValues ReadOptionsFile(const std::string& path) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        throw UsageError(path + ": is a directory, not an options file");
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         throw UsageError(path + ": cannot open the options file");
