@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "common/TextFormat.h"
 #include "hostkit/TargetPort.h"
@@ -11,6 +12,8 @@ namespace remote {
 namespace {
 
 constexpr unsigned kDeepestInclude = 8;
+// Documents read in all: includes that are not nested too deeply may still multiply without end.
+constexpr unsigned kMostDocuments = 64;
 constexpr uint64_t kWidestRegister = 2048;  // bits; the widest vector registers have 512
 constexpr uint64_t kHighestNumber = 65535;
 
@@ -29,6 +32,10 @@ class DescriptionReader {
         if (depth > kDeepestInclude) {
             throw hostkit::PortError(FormatText(
                 "the GDB server's target description nests includes deeper than %u levels", kDeepestInclude));
+        }
+        if (++m_uiDocuments > kMostDocuments) {
+            throw hostkit::PortError(FormatText(
+                "the GDB server's target description takes more than %u documents", kMostDocuments));
         }
         const std::optional<std::vector<XmlElement>> elements = ScanXmlElements(m_read(name));
         if (!elements) {
@@ -72,6 +79,14 @@ class DescriptionReader {
                 "register \"%s\" in the GDB server's target description has no valid size or number",
                 name->c_str()));
         }
+        // A number names the register in the p and P packets and places it in the g packet: one for each.
+        const auto [taken, isNew] = m_numbers.emplace(*number, *name);
+        if (!isNew) {
+            throw hostkit::PortError(
+                FormatText("registers \"%s\" and \"%s\" in the GDB server's target description have the same "
+                           "number (%u)",
+                           taken->second.c_str(), name->c_str(), static_cast<unsigned>(*number)));
+        }
         m_description.vRegisters.push_back(
             {*name, static_cast<unsigned>(*number), static_cast<unsigned>(*bits), m_sFeature});
         m_ullNextNumber = *number + 1;
@@ -81,6 +96,8 @@ class DescriptionReader {
     TargetDescription m_description;
     std::string m_sFeature;
     uint64_t m_ullNextNumber = 0;
+    unsigned m_uiDocuments = 0;
+    std::map<uint64_t, std::string> m_numbers;  // the registers' names by number
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "config/XMLConfigReader.h"
 
+#include <boost/filesystem.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMException.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -37,6 +39,13 @@ class HandlerInstallation {
     xercesc::XercesDOMParser& m_parser;
 };
 
+// A directory opens as a stream on some systems, but holds no document to parse (and Xerces loses memory
+// when it tries).
+bool OpensAsFile(const std::string& path) {
+    boost::system::error_code ignored;
+    return std::ifstream(path, std::ios::binary).is_open() && !boost::filesystem::is_directory(path, ignored);
+}
+
 bool CanBeRead(const std::string& path) {
     std::ifstream stream(path, std::ios::binary);
     return stream.peek() != std::ifstream::traits_type::eof();
@@ -62,20 +71,31 @@ std::string XMLConfigReader::ParseFile(const std::string& file, const std::strin
     return Parse(file, schema).sError;
 }
 
+std::string XMLConfigReader::ParseBytes(const std::string& file, std::string_view bytes,
+                                        const std::string& schema) {
+    return ParseDocument(m_sConfigDirectory + file, bytes, schema).sError;
+}
+
 void XMLConfigReader::ParseFileForLookUp(const std::string& file, const std::string& schema) {
     AddDiagnostics(Parse(file, schema).vFatalErrors);
 }
 
 XMLConfigReader::ParseOutcome XMLConfigReader::Parse(const std::string& file, const std::string& schema) {
     const std::string path = m_sConfigDirectory + file;
-    if (!std::ifstream(path, std::ios::binary).is_open()) {
+    if (!OpensAsFile(path)) {
         return {false, "The file " + path + " does not exist", {}};
     }
+    return ParseDocument(path, std::nullopt, schema);
+}
+
+XMLConfigReader::ParseOutcome XMLConfigReader::ParseDocument(const std::string& path,
+                                                             std::optional<std::string_view> bytes,
+                                                             const std::string& schema) {
     ConfigureParser(path, schema);
     XMLErrorHandler handler;
     {
         HandlerInstallation installation(*m_pParser, handler);
-        RunParser(path, handler);
+        RunParser(path, bytes, handler);
     }
     const xercesc::DOMDocument* document = m_pParser->getDocument();
     m_pRootElement = document != nullptr ? document->getDocumentElement() : nullptr;
@@ -112,10 +132,18 @@ void XMLConfigReader::ConfigureParser(const std::string& path, const std::string
         [&] { m_pParser->setExternalNoNamespaceSchemaLocation(validate ? schemaPath.c_str() : nullptr); });
 }
 
-// Every Xerces exception of a parse ends it like a fatal error; none of them leaves the reader.
-void XMLConfigReader::RunParser(const std::string& path, XMLErrorHandler& handler) {
+// Every Xerces exception of a parse ends it like a fatal error; none of them leaves the reader. Bytes are
+// read under the path's name, so that relative references in them resolve as they would from the file.
+void XMLConfigReader::RunParser(const std::string& path, std::optional<std::string_view> bytes,
+                                XMLErrorHandler& handler) {
     try {
-        m_pParser->parse(path.c_str());
+        if (bytes) {
+            const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes->data()),
+                                                    bytes->size(), path.c_str());
+            m_pParser->parse(source);
+        } else {
+            m_pParser->parse(path.c_str());
+        }
     } catch (const xercesc::XMLException& failure) {
         handler.RecordException(failure.getMessage());
     } catch (const xercesc::DOMException& failure) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/ConfigRecords.h"
@@ -36,6 +37,9 @@ class XMLConfigReader {
     // exception ended the parse, "<path>: " and every text recorded for the file, one per line; the reader
     // then holds whatever part of the document was built.
     std::string ParseFile(const std::string& file, const std::string& schema);
+    // ParseFile of `bytes` as the content of `file`, which is not read: the same validation, entity limit,
+    // texts and diagnostics, which name configDirectory + file.
+    std::string ParseBytes(const std::string& file, std::string_view bytes, const std::string& schema);
     // The same parse for a file that a look-up reads afterwards and whose failure is not reported (PLL
     // settings, library list): a fatal error becomes a diagnostic as well.
     void ParseFileForLookUp(const std::string& file, const std::string& schema);
@@ -69,8 +73,11 @@ class XMLConfigReader {
     };
 
     ParseOutcome Parse(const std::string& file, const std::string& schema);
+    // Parses the file at `path`, or `bytes` in its place.
+    ParseOutcome ParseDocument(const std::string& path, std::optional<std::string_view> bytes,
+                               const std::string& schema);
     void ConfigureParser(const std::string& path, const std::string& schema);
-    void RunParser(const std::string& path, XMLErrorHandler& handler);
+    void RunParser(const std::string& path, std::optional<std::string_view> bytes, XMLErrorHandler& handler);
     void AddDiagnostic(const std::string& text);
     void AddDiagnostics(const std::vector<std::string>& texts);
     // The Part element at `partIndex`, or the DefaultPart for kNoPartIndex; null when there is none.

@@ -27,14 +27,20 @@ constexpr const char* kSchema = R"(<?xml version="1.0"?>
   </xs:sequence></xs:complexType></xs:element>
 </xs:schema>)";
 
-TEST_F(XMLConfigReaderTest, MissingFileIsNamedByItsFullPathAndKeepsThePreviousDocument) {
+TEST_F(XMLConfigReaderTest, FileThatCannotBeOpenedIsNamedByItsFullPathAndKeepsThePreviousDocument) {
     tree.WriteConfig("first.xml", R"(<Root Marker="first"/>)");
+    tree.WriteConfig("FMzPLL/160.xml", "<PllSettings/>");
     XMLConfigReader reader = NewReader();
     EXPECT_EQ(reader.RootAttribute("Marker"), std::nullopt);
     ASSERT_EQ(reader.ParseFile("first.xml", ""), "");
-    EXPECT_EQ(reader.ParseFile("absent.xml", "veloBurnConfig.xsd"),
-              "The file " + tree.ConfigDirectory() + "absent.xml does not exist");
-    EXPECT_EQ(reader.RootAttribute("Marker"), "first");
+    // A directory is no file to open, the configuration directory itself (an empty name) included.
+    for (const char* file : {"absent.xml", "FMzPLL", ""}) {
+        EXPECT_EQ(reader.ParseFile(file, "veloBurnConfig.xsd"),
+                  "The file " + tree.ConfigDirectory() + file + " does not exist")
+            << file;
+        EXPECT_EQ(reader.RootAttribute("Marker"), "first") << file;
+    }
+    EXPECT_EQ(reader.Diagnostics(), std::vector<std::string>{});
 }
 
 TEST_F(XMLConfigReaderTest, FileWithoutSchemaIsReadWithoutValidationOrDiagnostic) {
@@ -112,6 +118,41 @@ TEST_F(XMLConfigReaderTest, FatalErrorFailsTheParseAndKeepsTheDocumentBuiltSoFar
         reader.ParseFileForLookUp("broken.xml", "");
         EXPECT_EQ(reader.Diagnostics(), std::vector<std::string>{path + ": " + c.messages}) << c.text;
     }
+}
+
+TEST_F(XMLConfigReaderTest, BytesAreParsedAsTheFileTheyStandForWithoutReadingIt) {
+    tree.WriteFile("tolvaric/flash/schemas/libraries.xsd", kSchema);
+    const std::string bad = R"(<Libraries><Library Name="L"/><Extra/></Libraries>)";
+    tree.WriteConfig("bad.xml", bad);
+    XMLConfigReader fromFile = NewReader();
+    XMLConfigReader fromBytes = NewReader();
+    EXPECT_EQ(fromBytes.ParseBytes("bad.xml", bad, "libraries.xsd"),
+              fromFile.ParseFile("bad.xml", "libraries.xsd"));
+    EXPECT_EQ(fromBytes.Diagnostics(), fromFile.Diagnostics());
+    EXPECT_EQ(fromBytes.Diagnostics().size(), 3u);
+
+    // Relative references resolve from the configuration directory, as they would from the file.
+    tree.WriteConfig("entries.xml", R"(<Library Name="L" Version="0x7"/>)");
+    const char* withEntity = R"(<!DOCTYPE Libraries [ <!ENTITY entries SYSTEM "entries.xml"> ]>
+                                <Libraries>&entries;</Libraries>)";
+    EXPECT_EQ(fromBytes.ParseBytes("absent.xml", withEntity, ""), "");
+    uint32_t version = 0;
+    EXPECT_TRUE(fromBytes.ReadLibraryVersion("L", version));
+    EXPECT_EQ(version, 7u);
+
+    // The entity limit holds for bytes as for files: 10^4 expansions of e0.
+    std::string laughs = R"(<!DOCTYPE Root [<!ENTITY e0 "laugh">)";
+    for (int level = 1; level <= 4; ++level) {
+        laughs += "<!ENTITY e" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i) {
+            laughs += "&e" + std::to_string(level - 1) + ";";
+        }
+        laughs += "\">";
+    }
+    laughs += R"(]><Root Marker="&e4;"/>)";
+    const std::string error = fromBytes.ParseBytes("laughs.xml", laughs, "");
+    EXPECT_EQ(error.rfind(tree.ConfigDirectory() + "laughs.xml: Fatal Error", 0), 0u) << error;
+    EXPECT_NE(error.find("entity expansions"), std::string::npos) << error;
 }
 
 TEST_F(XMLConfigReaderTest, LibraryVersionComesFromTheFirstLibraryOfExactlyThatName) {

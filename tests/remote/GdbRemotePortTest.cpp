@@ -180,6 +180,9 @@ TEST_F(GdbRemotePortTest, TargetDescriptionsThatDoNotDescribeACore) {
         {"<!-- never closed <feature>",
          "the GDB server's target description \"core.xml\" is not well-formed XML"},
         {"<xi:include/>", "the GDB server's target description has an include without href"},
+        {"<feature name=\"org.gnu.gdb.arm.core\"><reg name=\"r0\" bitsize=\"32\"/>"
+         "<reg name=\"r1\" bitsize=\"32\" regnum=\"0\"/></feature>",
+         "registers \"r0\" and \"r1\" in the GDB server's target description have the same number (0)"},
     };
     for (const Case& c : cases) {
         MockGdbServer bad;

@@ -54,7 +54,8 @@ class GdbRemotePort : public hostkit::TargetPort {
     void Reset() override;
 
     // The commands that reset the target and leave it running (GdbServerSettings::vResetRunCommands), after
-    // the port's own breakpoints are out (the host takes out its own first); afterwards the port only detaches.
+    // the port's own breakpoints are out (the host takes out its own first); afterwards the port only
+    // detaches.
     void ResetAndRun();
 
     // The server's console output since the last call, for the user.

@@ -34,7 +34,8 @@ struct TargetDescription {
 using DocumentReader = std::function<std::string(const std::string& name)>;
 
 // Reads "target.xml" and the documents it includes. PortError for a document that is not well-formed XML, a
-// register without a name or a valid size, or includes nested too deeply (a loop).
+// register without a name or a valid size, two registers with one number, or includes nested too deeply (a
+// loop) or taking too many documents in all.
 TargetDescription ReadTargetDescription(const DocumentReader& read);
 
 }  // namespace remote
