@@ -30,6 +30,7 @@ for harness in "${harnesses[@]}"; do
     cp -r "$root/tests/fuzz/corpus/$input/." "$work/$harness/corpus/" 2>/dev/null || true
     (cd "$work/$harness" &&
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+            LSAN_OPTIONS="suppressions=$root/tests/lsan-suppressions.txt" \
             "$build/tests/fuzz/$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
             -artifact_prefix="$build/findings/$harness/" -print_final_stats=1 corpus >log.txt 2>&1) &
     pids+=($!)

@@ -4,7 +4,11 @@
 #include "ToolLocations.h"
 
 #if defined(_WIN32)
+// Without the min and max macros, which would break std::min below (MinGW's libstdc++ defines it alike).
+#define NOMINMAX 1
 #include <windows.h>
+// winbase.h defines Yield() as a macro, which would rename IFlashHost::Yield in the headers below.
+#undef Yield
 #endif
 
 #include <algorithm>
