@@ -150,4 +150,38 @@ ElfProgram ParseElfProgram(const void* image, size_t size) {
     return program;
 }
 
+std::string ReadElfBuildId(const void* image, size_t size) {
+    try {
+        const ElfImage elf(image, size);
+        for (Elf_Scn* section = elf_nextscn(elf.Handle(), nullptr); section != nullptr;
+             section = elf_nextscn(elf.Handle(), section)) {
+            GElf_Shdr header;
+            Elf_Data* data = nullptr;
+            if (gelf_getshdr(section, &header) == nullptr || header.sh_type != SHT_NOTE ||
+                (data = elf_getdata(section, nullptr)) == nullptr) {
+                continue;
+            }
+            GElf_Nhdr note;
+            size_t nameAt = 0;
+            size_t descriptorAt = 0;
+            for (size_t at = 0; (at = gelf_getnote(data, at, &note, &nameAt, &descriptorAt)) != 0;) {
+                if (note.n_type != NT_GNU_BUILD_ID) {
+                    continue;
+                }
+                std::string id;
+                const auto* bytes = static_cast<const unsigned char*>(data->d_buf) + descriptorAt;
+                for (size_t i = 0; i < note.n_descsz; ++i) {
+                    static const char kDigits[] = "0123456789abcdef";
+                    id += kDigits[bytes[i] >> 4];
+                    id += kDigits[bytes[i] & 0xF];
+                }
+                return id;
+            }
+        }
+    } catch (const std::runtime_error&) {
+        // Not an ELF file: no build id.
+    }
+    return "";
+}
+
 }  // namespace hostkit

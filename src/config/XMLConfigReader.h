@@ -51,6 +51,11 @@ class XMLConfigReader {
     std::optional<std::string> RootAttribute(const char* name) const;
 
     bool ReadLibraryVersion(const std::string& library, uint32_t& version);
+    // Every library of the current document (the library list), in document order.
+    bool ReadLibraries(std::vector<LibraryInfo>& libraries);
+    // The description files that the Devices list of the current document (veloBurnConfig.xml) names, in
+    // order; empty when it has none.
+    std::vector<std::string> ListedDeviceFiles() const;
     std::string FindDeviceFile(uint32_t deviceId, const std::string& coreType);
 
     bool ReadParts(std::vector<PartInfo>& parts);

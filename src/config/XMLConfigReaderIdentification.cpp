@@ -2,19 +2,21 @@
 #include "config/DomAccess.h"
 #include "config/XMLConfigReader.h"
 
-std::string XMLConfigReader::FindDeviceFile(uint32_t deviceId, const std::string& coreType) {
-    if (m_pRootElement == nullptr) {
-        return "";
-    }
-    const xercesc::DOMElement* devices = FirstBelow(m_pRootElement, "Devices");
-    if (devices == nullptr) {
-        return "";
-    }
-    // The names are taken out first: each parse below releases the document that holds the list.
+std::vector<std::string> XMLConfigReader::ListedDeviceFiles() const {
+    const xercesc::DOMElement* devices =
+        m_pRootElement != nullptr ? FirstBelow(m_pRootElement, "Devices") : nullptr;
     std::vector<std::string> files;
-    for (const xercesc::DOMElement* include : AllBelow(devices, "xi:include")) {
-        files.push_back(TextAttribute(include, "href"));
+    if (devices != nullptr) {
+        for (const xercesc::DOMElement* include : AllBelow(devices, "xi:include")) {
+            files.push_back(TextAttribute(include, "href"));
+        }
     }
+    return files;
+}
+
+std::string XMLConfigReader::FindDeviceFile(uint32_t deviceId, const std::string& coreType) {
+    // The names are taken out first: each parse below releases the document that holds the list.
+    const std::vector<std::string> files = ListedDeviceFiles();
     // A candidate that could be read only in part is judged by the document element it has: when chosen, it
     // fails as the load reads it again; otherwise its fatal errors are diagnostics, like those of a candidate
     // without any document element.

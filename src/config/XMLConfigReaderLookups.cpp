@@ -14,6 +14,16 @@ bool XMLConfigReader::ReadLibraryVersion(const std::string& library, uint32_t& v
     return true;
 }
 
+bool XMLConfigReader::ReadLibraries(std::vector<LibraryInfo>& libraries) {
+    if (m_pRootElement == nullptr) {
+        return false;
+    }
+    for (const xercesc::DOMElement* entry : AllBelow(m_pRootElement, "Library")) {
+        libraries.push_back({TextAttribute(entry, "Name"), HexAttribute(entry, "Version")});
+    }
+    return true;
+}
+
 bool XMLConfigReader::ReadPllControl(std::string crystal, uint32_t& pllCtl1, uint32_t& pllCtl2) {
     if (m_pRootElement == nullptr) {
         return false;

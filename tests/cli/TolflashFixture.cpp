@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+
+#include "sim/SimHost.h"
 
 namespace cli_test {
 
@@ -39,6 +42,24 @@ std::string IntelHex(const std::vector<Block>& blocks) {
     }
     record(1, 0, {});
     return text;
+}
+
+std::string ToolFixture::CopyTree(const std::string& relative) const {
+    namespace fs = boost::filesystem;
+    const fs::path target = fs::path(m_directory.Path()) / relative;
+    fs::create_directories(target.parent_path());
+    fs::copy(sim::BuiltTreeDirectory(), target, fs::copy_options::recursive);
+    return target.string();
+}
+
+void ToolFixture::Replace(const std::string& tree, const std::string& file, const std::string& from,
+                          const std::string& to) const {
+    const std::string path = tree + "/configs/" + file;
+    std::string text = ReadWholeFile(path);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 }  // namespace cli_test

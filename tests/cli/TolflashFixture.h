@@ -47,6 +47,11 @@ class ToolFixture : public ::testing::Test {
         EXPECT_EQ(read.exitCode, 0) << read.sErr;
         return ReadWholeFile(Path("back.bin"));
     }
+    // A copy of the built tree at `relative` below the test's directory; returns its path.
+    std::string CopyTree(const std::string& relative) const;
+    // Replaces the first `from` in the tree's configs/`file` by `to`.
+    void Replace(const std::string& tree, const std::string& file, const std::string& from,
+                 const std::string& to) const;
 
     test_support::TempDirectory m_directory;
 };

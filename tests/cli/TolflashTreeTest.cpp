@@ -3,7 +3,6 @@
 #include <fstream>
 
 #include "TolflashFixture.h"
-#include "sim/SimHost.h"
 
 namespace {
 
@@ -14,25 +13,7 @@ using cli_test::ToolRun;
 
 namespace fs = boost::filesystem;
 
-class TolflashTreeTest : public cli_test::ToolFixture {
-  protected:
-    // A copy of the built tree at `relative` below the test's directory; returns its path.
-    std::string CopyTree(const std::string& relative) {
-        const fs::path target = fs::path(m_directory.Path()) / relative;
-        fs::create_directories(target.parent_path());
-        fs::copy(sim::BuiltTreeDirectory(), target, fs::copy_options::recursive);
-        return target.string();
-    }
-    void Replace(const std::string& tree, const std::string& file, const std::string& from,
-                 const std::string& to) {
-        const std::string path = tree + "/configs/" + file;
-        std::string text = ReadWholeFile(path);
-        const size_t at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        text.replace(at, from.size(), to);
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    }
-};
+using TolflashTreeTest = cli_test::ToolFixture;
 
 TEST_F(TolflashTreeTest, ACopyOfTheTreeUnderAnyNameIsRead) {
     const std::string tree = CopyTree("mytree");

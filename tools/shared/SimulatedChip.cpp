@@ -17,7 +17,17 @@ bool IsChipFilePath(const std::string& chip) {
            boost::filesystem::path(chip).extension() == ".toml";
 }
 
-std::string ShippedChipNames() {
+std::string JoinedNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> ShippedChipNames() {
     std::vector<std::string> names;
     boost::system::error_code error;
     for (boost::filesystem::directory_iterator it(DefaultLocations().sChipsDirectory, error), end;
@@ -27,11 +37,11 @@ std::string ShippedChipNames() {
         }
     }
     std::sort(names.begin(), names.end());
-    std::string text;
-    for (const std::string& name : names) {
-        text += (text.empty() ? "" : ", ") + name;
-    }
-    return text;
+    return names;
+}
+
+std::string CpuIsaNameOf(sim::CoreType core) {
+    return core == sim::CoreType::kCortexM3 ? "XM3ISA" : "XR4ISA";
 }
 
 sim::ChipDescription LoadChip(const std::string& requested) {
@@ -39,9 +49,9 @@ sim::ChipDescription LoadChip(const std::string& requested) {
     const std::string path =
         IsChipFilePath(chip) ? chip : DefaultLocations().sChipsDirectory + chip + ".toml";
     if (!boost::filesystem::exists(path)) {
-        throw InputError(IsChipFilePath(chip)
-                             ? path + ": no such chip file"
-                             : "unknown chip '" + chip + "'; the shipped chips are " + ShippedChipNames());
+        throw InputError(IsChipFilePath(chip) ? path + ": no such chip file"
+                                              : "unknown chip '" + chip + "'; the shipped chips are " +
+                                                    JoinedNames(ShippedChipNames()));
     }
     try {
         return sim::LoadChipDescription(path);
@@ -59,6 +69,8 @@ std::unique_ptr<sim::SimulatedDevice> MakeDevice(sim::ChipDescription chip) {
         throw InputError("chip " + name + ": cannot be simulated (" + error.what() + ")");
     }
 }
+
+namespace {
 
 std::string StateFileOf(const SimulatedChipRequest& request, const sim::ChipDescription& chip) {
     return request.sStateFile.empty() ? DefaultStateFile(chip.sName) : request.sStateFile;

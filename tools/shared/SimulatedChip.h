@@ -6,11 +6,23 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "StateLock.h"
 #include "sim/SimulatedDevice.h"
 
 namespace tolflash {
+
+// The names of the shipped chips, sorted.
+std::vector<std::string> ShippedChipNames();
+// The chip a shipped chip's name or a chip file's path names (the default chip for ""); throws an input error
+// for an unknown chip or an unreadable chip file.
+sim::ChipDescription LoadChip(const std::string& chip);
+// The chip's device with its flash as the chip file leaves it; throws an input error when the simulator
+// cannot build it.
+std::unique_ptr<sim::SimulatedDevice> MakeDevice(sim::ChipDescription chip);
+// The CPU ISA name a debugger host gives the plug-in for the core.
+std::string CpuIsaNameOf(sim::CoreType core);
 
 struct SimulatedChipRequest {
     std::string sChip;           // a shipped chip's name, or the path of a chip file (.toml); empty: default

@@ -4,6 +4,7 @@
 
 #include "ArgumentParsing.h"
 #include "ToolError.h"
+#include "VersionReport.h"
 
 namespace tolflash {
 namespace {
@@ -109,17 +110,14 @@ std::string NamedCommand(int argc, const char* const* argv) {
     return "";
 }
 
-std::string VersionText() {
-    return std::string("tolflash ") + TOLFLASH_VERSION;
-}
-
 }  // namespace
 
 CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     Invocation invocation;
     CLI::App app("tolflash: program, verify, erase and profile Tolvaric flash through the flash plug-in",
                  "tolflash");
-    app.set_version_flag("--version", VersionText());
+    app.set_version_flag("--version", VersionText,
+                         "show the versions of tolflash, the plug-in and the tree's algorithm libraries");
     app.require_subcommand(1);
     for (const CommandSpec& spec : CommandSpecs()) {
         AddCommand(app, spec, invocation);

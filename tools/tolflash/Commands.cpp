@@ -17,8 +17,10 @@
 #include "RangeList.h"
 #include "RunFates.h"
 #include "Session.h"
+#include "SupportList.h"
 #include "TargetReading.h"
 #include "ToolError.h"
+#include "XmlPlatform.h"
 #include "common/TextFormat.h"
 #include "config/DecimalNumber.h"
 #include "hostkit/ReplacingFile.h"
@@ -482,6 +484,12 @@ void ResetTarget(const Invocation&, const SettingLayers& layers, Console& consol
         *mode == Target::ResetMode::kRun ? "target reset and running" : "target reset and halted";
 }
 
+// Needs no target: the shipped chips are simulated one by one, in memory, and no state file is touched.
+void List(const Invocation&, const SettingLayers& layers, Console& console, CommandResult& result) {
+    const XmlPlatform xmlPlatform;
+    ReportSupport(ChosenTreeDirectory(layers.Merged()), console, result.fields);
+}
+
 }  // namespace
 
 void RunCommand(const Invocation& invocation, const SettingLayers& layers, Console& console,
@@ -495,7 +503,8 @@ void RunCommand(const Invocation& invocation, const SettingLayers& layers, Conso
                                                             {"profile", Profile},
                                                             {"compare", Profile},
                                                             {"read", Read},
-                                                            {"reset", ResetTarget}};
+                                                            {"reset", ResetTarget},
+                                                            {"list", List}};
     commands.at(invocation.sCommand)(invocation, layers, console, result);
 }
 

@@ -1,9 +1,28 @@
 #include "DeviceDescription.h"
 
+#include "ObservingHost.h"
 #include "config/AddressArea.h"
 #include "config/DecimalNumber.h"
 
 namespace tolflash {
+namespace {
+
+// Keeps what the plug-in's configuration load reports; the rest of what a host sees does not matter there.
+class ReportCollector : public HostObserver {
+  public:
+    void OnMessage(const std::string&) override {}
+    void OnReportedError(const std::string& text) override { m_vReported.push_back(text); }
+    void OnBeginProgress(const std::string&) override {}
+    void OnUpdateProgress(uint32_t, const std::string&) override {}
+    void OnEndProgress() override {}
+
+    const std::vector<std::string>& Reported() const { return m_vReported; }
+
+  private:
+    std::vector<std::string> m_vReported;
+};
+
+}  // namespace
 
 std::vector<SectorId> DeviceDescription::ErasableSectors() const {
     std::vector<SectorId> sectors;
@@ -27,7 +46,13 @@ bool DeviceDescription::InOtpArea(uint32_t address) const {
 
 DeviceDescription DescribeDevice(IFlashHost& host, const std::string& targetName,
                                  const std::string& cpuIsaName) {
-    return {layout::ReadDeviceLayout(host, targetName, cpuIsaName)};
+    ReportCollector reports;
+    ObservingHost observing(host, reports);
+    DeviceDescription description;
+    static_cast<layout::DeviceLayout&>(description) =
+        layout::ReadDeviceLayout(observing, targetName, cpuIsaName);
+    description.vReportedErrors = reports.Reported();
+    return description;
 }
 
 }  // namespace tolflash

@@ -24,6 +24,9 @@ struct SectorId {
 };
 
 struct DeviceDescription : layout::DeviceLayout {
+    // What the plug-in's configuration load reported to the host (ReportError), in order.
+    std::vector<std::string> vReportedErrors;
+
     // The plug-in reports the device available: a description file and an algorithm library were found.
     bool Available() const { return !sConfigFile.empty() && !sLibrary.empty(); }
     // The erasable sectors, in configuration order.
@@ -33,7 +36,8 @@ struct DeviceDescription : layout::DeviceLayout {
     bool InOtpArea(uint32_t address) const;
 };
 
-// Reads the description as the plug-in's availability query does; the host answers the identification reads.
+// Reads the description as the plug-in's availability query does; the host answers the identification reads,
+// and the errors the load reports to it are kept in the description too.
 DeviceDescription DescribeDevice(IFlashHost& host, const std::string& targetName,
                                  const std::string& cpuIsaName);
 

@@ -1,45 +1,12 @@
 #include "Session.h"
 
 #include <algorithm>
-#include <boost/filesystem.hpp>
 
 #include "ToolError.h"
 #include "ToolLocations.h"
-#include "common/Platform.h"
 
 namespace tolflash {
 namespace {
-
-std::string WithSeparator(const std::string& directory) {
-    return !directory.empty() && directory.back() != '/' && directory.back() != kPathSeparator
-               ? DirectoryPiece(directory)
-               : directory;
-}
-
-std::string CheckedTreeDirectory(const std::string& directory) {
-    const std::string tree = WithSeparator(directory);
-    boost::system::error_code error;
-    if (!boost::filesystem::is_regular_file(tree + DirectoryPiece("configs") + "veloBurnConfig.xml", error)) {
-        throw InputError("configuration tree not found: " + tree + " has no configs" + kPathSeparator +
-                         "veloBurnConfig.xml");
-    }
-    return tree;
-}
-
-// Keeps what the plug-in's configuration load reports; the rest of what a host sees does not matter there.
-class ReportCollector : public HostObserver {
-  public:
-    void OnMessage(const std::string&) override {}
-    void OnReportedError(const std::string& text) override { m_vReported.push_back(text); }
-    void OnBeginProgress(const std::string&) override {}
-    void OnUpdateProgress(uint32_t, const std::string&) override {}
-    void OnEndProgress() override {}
-
-    const std::vector<std::string>& Reported() const { return m_vReported; }
-
-  private:
-    std::vector<std::string> m_vReported;
-};
 
 // The simulated chip's settings and the board's exclude each other.
 void CheckTargetSettings(const SettingValues& settings) {
@@ -59,9 +26,13 @@ void CheckTargetSettings(const SettingValues& settings) {
 
 }  // namespace
 
+std::string ChosenTreeDirectory(const SettingValues& settings) {
+    return CheckedTreeDirectory(settings.ValueOr("tree", DefaultLocations().sTreeDirectory));
+}
+
 Session::Session(const SettingValues& settings, Console& console)
     : m_settings(settings),
-      m_sTreeDirectory(CheckedTreeDirectory(settings.ValueOr("tree", DefaultLocations().sTreeDirectory))),
+      m_sTreeDirectory(ChosenTreeDirectory(settings)),
       m_tree(m_sTreeDirectory),
       m_console(console) {
     CheckTargetSettings(settings);
@@ -107,10 +78,9 @@ void Session::ShowTargetOutput() {
 }
 
 DeviceDescription Session::Describe() {
-    ReportCollector reports;
-    ObservingHost host(m_pTarget->Host(), reports);
-    DeviceDescription description = DescribeDevice(host, m_pTarget->Name(), m_pTarget->CpuIsaName());
-    for (const std::string& text : reports.Reported()) {
+    DeviceDescription description =
+        DescribeDevice(m_pTarget->Host(), m_pTarget->Name(), m_pTarget->CpuIsaName());
+    for (const std::string& text : description.vReportedErrors) {
         if (!description.Available()) {
             throw InputError("the configuration tree " + m_sTreeDirectory + " cannot be used: " + text);
         }

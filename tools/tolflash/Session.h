@@ -21,6 +21,9 @@
 
 namespace tolflash {
 
+// The configuration tree the settings name, else the default one, checked (CheckedTreeDirectory).
+std::string ChosenTreeDirectory(const SettingValues& settings);
+
 class Session {
   public:
     // Opens the target named by the settings: a board behind a GDB server (gdb, gdb-server, gdb-breakpoints,

@@ -4,6 +4,8 @@ namespace tolflash {
 namespace {
 
 constexpr unsigned kEveryCommand = ~0u;
+// Every command that works on a target: all but list.
+constexpr unsigned kTargetCommands = kEveryCommand & ~kListCommand;
 constexpr unsigned kLoadCommands = kProgramCommand | kVerifyCommand;
 constexpr unsigned kProfilingCommands = kProfileCommand | kCompareCommand;
 constexpr unsigned kFlashCommands = kLoadCommands | kEraseCommand | kBlankCheckCommand | kProfilingCommands;
@@ -26,6 +28,8 @@ const std::vector<CommandSpec>& CommandSpecs() {
          "profile twice and compare the two measurements against the configured limits"},
         {"read", kReadCommand, "read target memory into a file"},
         {"reset", kResetCommand, "reset the target and leave it halted (--reset run: running)"},
+        {"list", kListCommand,
+         "list the shipped simulated chips and the device descriptions of the configuration tree"},
     };
     return commands;
 }
@@ -41,28 +45,28 @@ unsigned CommandBitOf(const std::string& command) {
 
 const std::vector<SettingSpec>& SettingSpecs() {
     static const std::vector<SettingSpec> specs = {
-        {"chip", SettingKind::kValue, "NAME", "simulated chip name, or a chip file (.toml)", kEveryCommand},
+        {"chip", SettingKind::kValue, "NAME", "simulated chip name, or a chip file (.toml)", kTargetCommands},
         {"state", SettingKind::kValue, "FILE", "state file that keeps the chip's flash between runs",
-         kEveryCommand},
+         kTargetCommands},
         {"fresh", SettingKind::kFlag, "", "start from erased flash instead of the saved state",
-         kEveryCommand},
+         kTargetCommands},
         {"wait", SettingKind::kFlag, "", "wait while another tolflash run uses the state file",
-         kEveryCommand},
+         kTargetCommands},
         {"gdb", SettingKind::kValue, "HOST:PORT",
-         "work on the board behind this GDB server instead of a simulated chip", kEveryCommand},
+         "work on the board behind this GDB server instead of a simulated chip", kTargetCommands},
         {"gdb-server", SettingKind::kValue, "openocd|jlink|pyocd|qemu|generic",
          "the kind of GDB server (reset command, register byte order, fault catching); default generic",
-         kEveryCommand},
+         kTargetCommands},
         {"gdb-breakpoints", SettingKind::kValue, "sw|hw", "software or hardware breakpoints (default sw)",
-         kEveryCommand},
+         kTargetCommands},
         {"gdb-timeout", SettingKind::kValue, "SECONDS",
          "how long to wait for the GDB server's answer (default 5); a run may take FlashTimeoutValue",
-         kEveryCommand},
+         kTargetCommands},
         {"core", SettingKind::kValue, "r4be|r4le|m3",
          "the board's core (default: told by the GDB server's target description and the CPSR)",
-         kEveryCommand},
-        {"trace", SettingKind::kValue, "FILE", "append the plug-in's trace lines to FILE", kEveryCommand},
-        {"plugin", SettingKind::kValue, "FILE", "plug-in library to load", kEveryCommand},
+         kTargetCommands},
+        {"trace", SettingKind::kValue, "FILE", "append the plug-in's trace lines to FILE", kTargetCommands},
+        {"plugin", SettingKind::kValue, "FILE", "plug-in library to load", kTargetCommands},
         {"tree", SettingKind::kValue, "DIR", "configuration tree directory (the one holding configs/)",
          kEveryCommand},
         {"quiet", SettingKind::kFlag, "", "print nothing but errors", kEveryCommand},

@@ -21,6 +21,7 @@ enum CommandBit : unsigned {
     kCompareCommand = 1u << 6,
     kReadCommand = 1u << 7,
     kResetCommand = 1u << 8,
+    kListCommand = 1u << 9,
 };
 
 struct CommandSpec {

@@ -22,9 +22,7 @@ class SimulatedTarget : public Target {
         m_host.SetOption(name, value);
     }
     std::string Name() const override { return m_chip.Device().Chip().sName; }
-    std::string CpuIsaName() const override {
-        return m_chip.Device().Chip().core == sim::CoreType::kCortexM3 ? "XM3ISA" : "XR4ISA";
-    }
+    std::string CpuIsaName() const override { return CpuIsaNameOf(m_chip.Device().Chip().core); }
     bool BigEndian() const override { return m_chip.Device().BigEndian(); }
     void KeepFlashContents() override { m_chip.KeepFlashContents(); }
     void Reset(ResetMode) override {

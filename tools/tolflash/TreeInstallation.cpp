@@ -20,7 +20,23 @@ bool ReadsBackAsItself(const std::string& treeDirectory) {
     return fs::equivalent(TreeSeenFrom(treeDirectory), treeDirectory, error) && !error;
 }
 
+std::string WithSeparator(const std::string& directory) {
+    return !directory.empty() && directory.back() != '/' && directory.back() != kPathSeparator
+               ? DirectoryPiece(directory)
+               : directory;
+}
+
 }  // namespace
+
+std::string CheckedTreeDirectory(const std::string& directory) {
+    const std::string tree = WithSeparator(directory);
+    boost::system::error_code error;
+    if (!boost::filesystem::is_regular_file(tree + DirectoryPiece("configs") + "veloBurnConfig.xml", error)) {
+        throw InputError("configuration tree not found: " + tree + " has no configs" + kPathSeparator +
+                         "veloBurnConfig.xml");
+    }
+    return tree;
+}
 
 TreeInstallation::TreeInstallation(const std::string& treeDirectory) {
     if (ReadsBackAsItself(treeDirectory)) {

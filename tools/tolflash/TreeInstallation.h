@@ -9,6 +9,9 @@
 
 namespace tolflash {
 
+// `directory` with a separator at its end; throws an input error when it holds no configs/veloBurnConfig.xml.
+std::string CheckedTreeDirectory(const std::string& directory);
+
 class TreeInstallation {
   public:
     // `treeDirectory` ends in a separator. Throws an input error when the link cannot be made.

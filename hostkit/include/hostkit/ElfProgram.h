@@ -1,5 +1,6 @@
 // The project's one ELF reader: a target program's identification, loadable segments, entry point and
-// symbol table, for the algorithm programs a debugger host loads and for the firmware images tolflash writes.
+// symbol table, for the algorithm programs a debugger host loads and for the firmware images tolflash writes;
+// and the build id of a file, which names the plug-in's build.
 #pragma once
 
 #include <cstddef>
@@ -41,5 +42,8 @@ ElfIdentity ReadElfIdentity(const void* image, size_t size);
 // segments that lie outside the file and segments that run past the 32-bit address space; nothing is
 // allocated by a segment's memory size. Raises std::runtime_error naming the fault.
 ElfProgram ParseElfProgram(const void* image, size_t size);
+// The GNU build id of any ELF file (a shared library of the host's machine too), in hex; "" when the file is
+// no ELF file or has no build id note.
+std::string ReadElfBuildId(const void* image, size_t size);
 
 }  // namespace hostkit

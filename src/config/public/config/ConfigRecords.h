@@ -63,5 +63,11 @@ struct FlashSector {
     uint32_t uiCorrectionLength = 0;
 };
 
+// An algorithm library of the library list and the ApiVersion its programs carry.
+struct LibraryInfo {
+    std::string sName;
+    uint32_t uiVersion = 0;
+};
+
 // Part index that marks "no part matched": the DefaultPart description applies.
 constexpr uint32_t kNoPartIndex = 65535;

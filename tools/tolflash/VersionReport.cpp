@@ -1,0 +1,54 @@
+#include "VersionReport.h"
+
+#include "FileBytes.h"
+#include "ToolLocations.h"
+#include "XmlPlatform.h"
+#include "common/TextFormat.h"
+#include "config/TreeContents.h"
+#include "hostkit/ElfProgram.h"
+
+namespace tolflash {
+namespace {
+
+std::string PluginLine(const ToolLocations& locations) {
+    const std::string line = "plug-in: " + locations.sPlugin;
+    try {
+        const std::vector<uint8_t> bytes = ReadFileBytes(locations.sPlugin);
+        const std::string id = hostkit::ReadElfBuildId(bytes.data(), bytes.size());
+        return line + (id.empty() ? " (no build id)" : " (build id " + id + ")");
+    } catch (const std::exception& error) {
+        return line + " (cannot be read: " + error.what() + ")";
+    }
+}
+
+std::string TreeLines(const ToolLocations& locations) {
+    std::string text = "configuration tree: " + locations.sTreeDirectory;
+    try {
+        const XmlPlatform xmlPlatform;
+        const layout::TreeContents contents = layout::ReadTreeContents(locations.sTreeDirectory);
+        if (contents.vLibraries.empty()) {
+            return text + "\n  no algorithm library listed";
+        }
+        for (const LibraryInfo& library : contents.vLibraries) {
+            text += FormatText("\n  library %s, version 0x%04X", library.sName.c_str(), library.uiVersion);
+        }
+        return text;
+    } catch (const std::exception& error) {
+        return text + "\n  cannot be read: " + error.what();
+    }
+}
+
+}  // namespace
+
+std::string VersionText() {
+    std::string text = std::string("tolflash ") + TOLFLASH_VERSION;
+    try {
+        const ToolLocations& locations = DefaultLocations();
+        text += "\n" + PluginLine(locations) + "\n" + TreeLines(locations);
+    } catch (const std::exception& error) {
+        text += std::string("\n(the plug-in and the tree cannot be found: ") + error.what() + ")";
+    }
+    return text;
+}
+
+}  // namespace tolflash
