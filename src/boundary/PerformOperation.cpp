@@ -1,21 +1,37 @@
 // The stand-alone operations the host starts by name, framed with their user messages, the saving and
 // restoring of the program counter and the final reset; and the option checks before a profiling run.
+#include <vector>
+
 #include "boundary/FlashTolvaric.h"
 
 namespace {
 
 constexpr uint32_t kResetMode = 1;
 
+// Empties the user's ranges however the operation is left. Ranges kept after a failed one would stay in
+// force: later writes would go on writing only inside them, and later operations would not read a new range
+// text.
+class RangesReset {
+  public:
+    explicit RangesReset(std::vector<AddressRange>& ranges) : m_ranges(ranges) {}
+    ~RangesReset() { m_ranges.clear(); }
+    RangesReset(const RangesReset&) = delete;
+    RangesReset& operator=(const RangesReset&) = delete;
+
+  private:
+    std::vector<AddressRange>& m_ranges;
+};
+
 // "Erase" and "BlankCheck": message, initialisation and the operation in the user's range mode, with the
-// program counter restored afterwards, then the success message and a reset.
+// program counter restored afterwards, then the success message and a reset. No ranges outlast them.
 template <typename Operation>
 void RunFramed(FlashTolvaric& device, const char* message, Operation operation) {
+    const RangesReset ranges(device.m_vRanges);
     device.ShowMessage(message);
     RegisterRestoreGuard programCounter = device.SaveProgramCounter();
     device.InitializeDevice();
     const bool rangeMode = device.IsRangeOptionEnabled();
     operation(rangeMode);
-    device.m_vRanges.clear();
     programCounter.Release();
     device.ShowMessage("Operation completed successfully.");
     device.ResetTarget(kResetMode);

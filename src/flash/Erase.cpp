@@ -17,9 +17,10 @@ bool IsErasable(const FlashSector& sector) {
     return sector.sType == "Flash";
 }
 
-// [start, end) meets the inclusive range [low, high].
+// [start, end) meets the inclusive range [low, high]. An empty block (start == end) meets nothing, so that a
+// write of no bytes erases no sector.
 bool Meets(uint32_t start, uint32_t end, uint32_t low, uint32_t high) {
-    return (start < low && low < end) || (low <= start && start <= high);
+    return start != end && ((start < low && low < end) || (low <= start && start <= high));
 }
 
 bool BlockTouchesBank(uint32_t start, uint32_t end, const FlashBank& bank) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "FakeAlgorithms.h"
+#include "WorkingAlgorithms.h"
 
 using test_support::FailureText;
 using test_support::FakeFlashFixture;
@@ -39,6 +40,29 @@ class PerformOperationTest : public FakeFlashFixture {
     }
     std::vector<ProfileRecord> Baseline() const { return std::vector<ProfileRecord>(2, ProfileRecord{}); }
 };
+
+// "blankw.alg" that checks the target memory: the first word of its range that is not 0xFFFFFFFF fails the
+// check, with its address and value in the result block.
+test_support::ScriptedProgram CheckingBlankAlgorithm() {
+    test_support::ScriptedProgram program = test_support::FakeAlgorithm();
+    program.onRun = [](test_support::ScriptedHost& h) -> const char* {
+        const uint32_t start = h.ReadWord(test_support::kFakeStatus + 4);
+        const uint32_t length = h.ReadWord(test_support::kFakeStatus + 8);
+        uint32_t status = 1;
+        for (uint32_t offset = 0; offset < length && status == 1; offset += 4) {
+            const uint32_t word = h.ReadWord(start + offset);
+            if (word != 0xFFFFFFFF) {
+                h.WriteWord(test_support::kFakeResult, start + offset);
+                h.WriteWord(test_support::kFakeResult + 4, word);
+                h.WriteWord(test_support::kFakeResult + 8, 0xFFFFFFFF);
+                status = 0;
+            }
+        }
+        h.WriteWord(test_support::kFakeStatus, status);
+        return nullptr;
+    };
+    return program;
+}
 
 TEST_F(PerformOperationTest, EraseIsFramedByMessagesProgramCounterAndReset) {
     device->PerformOperation("Erase");
@@ -97,6 +121,46 @@ TEST_F(PerformOperationTest, RangeOperationWithoutACompleteRangeFailsAndRestores
         EXPECT_EQ(host.Register(kProgramCounterId), kSavedPc) << operation;
         EXPECT_EQ(host.resetModes, (std::vector<std::string>{"0"})) << operation;  // the initialisation only
         EXPECT_TRUE(device->m_vRanges.empty()) << operation;
+    }
+}
+
+// A failed range operation keeps no ranges: a later write goes by the range option again and programs what it
+// is given, and a later range operation reads the range text that holds then.
+TEST_F(PerformOperationTest, FailedRangeOperationLeavesNoRangesInForce) {
+    test_support::InstallWorkingAlgorithms(host);
+    host.SetOption("FlashVerifySetting", "Verify");
+    host.SetOption("FlashBlankCheckToggle", "0");
+    device->m_bBigEndian = false;
+    host.SetFillByte(0xFF);  // erased flash
+    host.AddProgram("blankw.alg", CheckingBlankAlgorithm());
+    host.WriteWord(0x8010, 0x12345678);  // a programmed word in the first range
+    const std::pair<const char*, const char*> cases[] = {
+        {"Erase", "Algorithm indicated it failed to erase bank 0, sector 1"},
+        {"BlankCheck",
+         "Error during Blank Check @ address 0x00008010; expected 0xFFFFFFFF, actual 0x12345678"},
+    };
+    const std::vector<unsigned char> data(0x100, 0x5A);
+    for (const auto& [operation, failure] : cases) {
+        SCOPED_TRACE(operation);
+        device->NotifyEvent(3);
+        host.WriteBytes(0x9000, std::vector<unsigned char>(0x100, 0xFF));
+        host.AddProgram("erasew.alg", test_support::FakeAlgorithmLeaving(0));
+        host.SetOption("FlashRangeToggle", "1");
+        host.SetOption("FlashRangeAddr", "0x8000-0x80FF");
+        EXPECT_EQ(FailureText([&] { device->PerformOperation(operation); }), failure);
+        EXPECT_TRUE(device->m_vRanges.empty());
+
+        host.AddProgram("erasew.alg", test_support::FakeAlgorithm());
+        host.SetOption("FlashRangeToggle", "0");
+        device->WriteDataToFlash(data.data(), 0x9000, 0x100, 0);
+        EXPECT_EQ(host.ReadBytes(0x9000, 0x100), data);
+
+        host.SetOption("FlashRangeToggle", "1");
+        host.SetOption("FlashRangeAddr", "0x10000-0x1FFFF");
+        host.ClearJournal();
+        EXPECT_EQ(FailureText([&] { device->PerformOperation(operation); }), "");
+        EXPECT_TRUE(Called("WriteMemory(0x08001004, 1, 0, 4: 0x00010000)"));  // from the new range
+        EXPECT_FALSE(Called("WriteMemory(0x08001004, 1, 0, 4: 0x00008000)"));
     }
 }
 

@@ -80,6 +80,19 @@ class StepRecorder : public Logging::FormattingLogger {
 
 using Steps = std::vector<std::string>;
 
+// "erasew.alg" that erases its sector: every byte of it reads 0xFF afterwards.
+test_support::ScriptedProgram ErasingAlgorithm() {
+    test_support::ScriptedProgram program = test_support::FakeAlgorithm();
+    program.onRun = [](ScriptedHost& h) -> const char* {
+        const uint32_t start = h.ReadWord(test_support::kFakeStatus + 4);
+        const uint32_t length = h.ReadWord(test_support::kFakeStatus + 8);
+        h.WriteBytes(start, std::vector<unsigned char>(length, 0xFF));
+        h.WriteWord(test_support::kFakeStatus, 1);
+        return nullptr;
+    };
+    return program;
+}
+
 class WriteDataToFlashTest : public test_support::WorkingFlashFixture {
   protected:
     WriteDataToFlashTest() { host.WriteWord(kMemoryMapWordAddress, 0); }
@@ -123,6 +136,21 @@ TEST_F(WriteDataToFlashTest, NecessarySectorsOnlyErasesTheSectorsOfEveryWrite) {
     EXPECT_FALSE(device->m_bFlashErased);
     EXPECT_EQ(device->m_vErasedSectors.size(), 2u);
     EXPECT_EQ(host.Calls("BeginProgress").size(), 0u);  // no whole erase
+}
+
+// A block of no bytes touches no sector, not even the one that holds its address.
+TEST_F(WriteDataToFlashTest, EmptyBlockUnderNecessarySectorsOnlyErasesNothing) {
+    host.AddProgram("erasew.alg", ErasingAlgorithm());
+    host.SetOption("FlashEraseSelection", kNecessarySectorsOnly);
+    const std::vector<unsigned char> word = {0x12, 0x34, 0x56, 0x78};
+    host.WriteBytes(0x8010, word);
+    device->WriteDataToFlash(word.data(), 0x8100, 0, 0);
+    device->NotifyEvent(1);
+    EXPECT_EQ(recorder.Steps(), (Steps{"init", "yield", "sector erase 0x00008100 0x00008100", "yield"}));
+    EXPECT_EQ(JournalCount("LoadProgram(erasew.alg, FakeLib, /lib/)"), 0u);
+    EXPECT_EQ(Flash(0x8010, 4), word);
+    Write(Pattern(0x10), 0x8100);  // a block of bytes there erases the sector
+    EXPECT_EQ(Flash(0x8010, 4), std::vector<unsigned char>(4, 0xFF));
 }
 
 TEST_F(WriteDataToFlashTest, VerifyOnlyInitialisesButNeverErasesOrPrograms) {
@@ -252,6 +280,7 @@ TEST_F(WriteDataToFlashTest, RangeModeWritesOnlyWhatLiesInsideTheRanges) {
         {{{0x1000, 0x10FF}}, {"program 0x00001080 0x00000080"}},
         {{{0x1100, 0x11FF}}, {"program 0x00001100 0x00000080"}},
         {{{0x1000, 0x1080}}, {"program 0x00001080 0x00000001"}},
+        {{{0x117F, 0x1200}}, {"program 0x0000117F 0x00000001"}},
         {{{0x1000, 0x2000}, {0x1100, 0x1110}}, {"program 0x00001080 0x00000100"}},
         {{{0x1090, 0x109F}, {0x1170, 0x1200}},
          {"program 0x00001090 0x00000010", "program 0x00001170 0x00000010"}},

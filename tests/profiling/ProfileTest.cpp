@@ -12,6 +12,7 @@ using profiling_test::kBank1Mask;
 using profiling_test::kBank7Mask;
 using profiling_test::kRecords;
 using profiling_test::kSavedPc;
+using profiling_test::PositionOf;
 using profiling_test::ProfilingFixture;
 using test_support::FailureText;
 using Journal = std::vector<std::string>;
@@ -110,6 +111,33 @@ TEST_F(ProfileTest, MasksAreWrittenOnlyWhenTheyChange) {
                                              "WriteMemory(0x08003004, 1, 1, 4: 0x00000000)",
                                              "WriteMemory(0x08003010, 1, 1, 8: 0x0000000000000008)",
                                          }));
+}
+
+// The data flash mask is 64 bits wide: each of the sectors 32 to 63 has a bit of its own, so the run measures
+// the sector that was selected.
+TEST_F(ProfileTest, DataFlashSectorsAboveThirtyOneAreMeasuredByTheirOwnMaskBit) {
+    // "ProfDevice.alg" that measures the data flash sectors its mask selects; each record names its sector.
+    test_support::ScriptedProgram program = profiling_test::ProfDeviceProgram();
+    program.onRun = [this](test_support::ScriptedHost& h) -> const char* {
+        const uint64_t mask = h.ReadWord(kBank7Mask) | uint64_t{h.ReadWord(kBank7Mask + 4)} << 32;
+        for (uint32_t sector = 0; sector < 64; ++sector) {
+            if ((mask >> sector & 1) != 0) {
+                ProfileRecord record{};
+                record.VTIndex = static_cast<uint16_t>(sector + 1);
+                PutRecord(PositionOf(7, sector), record);
+            }
+        }
+        return nullptr;
+    };
+    host.AddProgram("ProfDevice.alg", program);
+    const std::vector<uint32_t> selected = {31, 32, 40, 63};
+    Select({{7, 31}, {7, 32}, {7, 40}, {7, 63}});
+    const std::vector<ProfileRecord> results = device->Profile(false);
+    for (uint32_t sector = 0; sector < 64; ++sector) {
+        const bool measured = std::find(selected.begin(), selected.end(), sector) != selected.end();
+        EXPECT_EQ(uint32_t{results.at(PositionOf(7, sector)).VTIndex}, measured ? sector + 1 : 0)
+            << "sector " << sector;
+    }
 }
 
 TEST_F(ProfileTest, EachSelectedSectorRunsFromTheEntryPointWithItsProgress) {
