@@ -45,6 +45,11 @@ TEST(ProfileReportTest, ReadsBothRunsTheLimitsAndTheVerdict) {
         {kHeader + "0, 1, 1, 6, x, 1, 2, 3, 80, 1, 1, 8, 32, 1, 31, 1, 1, 0, \n",
          "cmp.txt: line 5: 'x' is not a number"},
         {"Configuration: x\n", "cmp.txt: no profiling table in the report"},
+        // strtod reads these, but no measurement gives them and no picture can place them.
+        {kHeader + "0, 1, 1, 6, nan, 1, 2, 3, 80, 1, 1, 8, 32, 1, 31, 1, 1, 0, \n",
+         "cmp.txt: line 5: 'nan' is not a number"},
+        {kHeader + "0, 1, 1, 6, 24, 1, 2, 3, 80, 1, 1, 8, -inf, 1, 31, 1, 1, 0, \n",
+         "cmp.txt: line 5: '-inf' is not a number"},
     };
     for (const auto& [text, message] : refused) {
         try {
@@ -68,6 +73,27 @@ TEST(ProfilePlotTest, AFigureBeyondItsLimitIsMarkedFailing) {
     EXPECT_EQ(marks.at("bank 0, sector 1: VT min moved by 25, limit 20, beyond the limit").sClass, "failing");
     EXPECT_EQ(marks.at("bank 0, sector 0: VT min moved by 1, limit 20").sClass, "within");
     EXPECT_EQ(plot.Count("circle"), 8u) << "a mean per measured sector (2), run (2) and figure (VT, BCC)";
+}
+
+TEST(ProfilePlotTest, FiguresTooLargeForTheScaleAreDrawnAtItsEdge) {
+    const std::string huge =
+        "0, 0, 0, -1.7e308, 1.7e308, 1, 1.7e308, 1.7e308, 80, 1, 0, 1, 1, 1, 1, 1, 1, 0, \n";
+    const tolflash::ProfileReport report =
+        tolflash::ReadProfileReport(kHeader + huge + "\n" + kRun2 +
+                                        "Comparing using Vt_Min_Limit = 1e-300, Vt_Mean_Limit = 0, "
+                                        "Bcc_Min_Limit = 4, Bcc_Mean_Limit = 3.5\n",
+                                    "cmp.txt");
+    const std::string svg = tolflash::ProfilePlotSvg(report, "compare");
+    EXPECT_EQ(svg.find("nan"), std::string::npos);
+    EXPECT_EQ(svg.find("inf\""), std::string::npos);
+    test_support::TempDirectory directory;
+    directory.WriteFile("plot.svg", svg);
+    const cli_test::SvgDocument plot(directory.Path() + "plot.svg");
+    ASSERT_TRUE(plot.Parsed());
+    EXPECT_EQ(plot.ByTitle()
+                  .at("bank 0, sector 0: VT min moved by 1.7e+308, limit 1e-300, beyond the limit")
+                  .sClass,
+              "failing");
 }
 
 }  // namespace

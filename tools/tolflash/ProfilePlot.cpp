@@ -15,6 +15,12 @@ constexpr double kLeft = 70;
 constexpr double kPlotWidth = kWidth - kLeft - 20;
 constexpr double kPanelHeight = 170;
 constexpr double kPanelGap = 50;
+// Figures beyond any a flash cell gives are drawn at this size, so that the scale never overflows.
+constexpr double kLargestDrawn = 1e12;
+
+double Drawable(double value) {
+    return std::clamp(value, -kLargestDrawn, kLargestDrawn);
+}
 constexpr const char* kRunColours[] = {"#1e88e5", "#fb8c00"};
 constexpr const char* kFailing = "#e53935";
 
@@ -85,7 +91,8 @@ std::string FigurePanel(const Figure& figure, const std::vector<std::vector<cons
     double maximum = 1;
     for (const auto& sector : sectors) {
         for (const ProfileRow* row : sector) {
-            maximum = std::max({maximum, row->*figure.pMax, row->*figure.pMean + row->*figure.pStdDev});
+            maximum = std::max(
+                {maximum, Drawable(row->*figure.pMax), Drawable(row->*figure.pMean + row->*figure.pStdDev)});
         }
     }
     maximum = std::ceil(maximum / 4) * 4;
@@ -94,7 +101,9 @@ std::string FigurePanel(const Figure& figure, const std::vector<std::vector<cons
               maximum, "");
     const double slot = kPlotWidth / static_cast<double>(std::max<size_t>(sectors.size(), 1));
     const double barWidth = std::min(18.0, slot / static_cast<double>(runs + 1));
-    const auto yOf = [&](double value) { return top + kPanelHeight - value / maximum * kPanelHeight; };
+    const auto yOf = [&](double value) {
+        return top + kPanelHeight - Drawable(value) / maximum * kPanelHeight;
+    };
     for (size_t s = 0; s < sectors.size(); ++s) {
         for (size_t r = 0; r < runs; ++r) {
             const ProfileRow& row = *sectors[s][r];
@@ -139,7 +148,7 @@ std::string ChangePanel(const ProfileLimits& limits,
     const auto share = [&](const std::vector<const ProfileRow*>& sector, const Change& change) {
         const double limit = limits.*change.pLimit;
         const double moved = std::fabs(sector[0]->*change.pValue - sector[1]->*change.pValue);
-        return limit > 0 ? moved / limit : moved > 0 ? 2.0 : 0.0;
+        return Drawable(limit > 0 ? moved / limit : moved > 0 ? 2.0 : 0.0);
     };
     double maximum = 1.5;
     for (const auto& sector : sectors) {
@@ -148,7 +157,9 @@ std::string ChangePanel(const ProfileLimits& limits,
         }
     }
     maximum = std::ceil(maximum * 2) / 2;
-    const auto yOf = [&](double value) { return top + kPanelHeight - value / maximum * kPanelHeight; };
+    const auto yOf = [&](double value) {
+        return top + kPanelHeight - Drawable(value) / maximum * kPanelHeight;
+    };
     std::string svg = Frame(
         top, "change between the runs as a share of its limit (VT min, VT mean, BCC min, BCC mean)", maximum,
         FormatText("<line class=\"limit\" x1=\"%.1f\" x2=\"%.1f\" y1=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "

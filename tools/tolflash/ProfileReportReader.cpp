@@ -1,6 +1,7 @@
 #include "ProfileReportReader.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -35,7 +36,8 @@ std::optional<double> Number(const std::string& text) {
     }
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    return *end == '\0' ? std::optional<double>(value) : std::nullopt;
+    // "nan" and "inf" read as numbers, but no report holds them and no picture can place them.
+    return *end == '\0' && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
 ProfileRow Row(const std::string& line, const std::string& where) {
