@@ -6,7 +6,6 @@
 
 #include "CapturingLogger.h"
 #include "DeviceFixture.h"
-#include "flash/SignatureKernels.h"
 
 using test_support::DeviceFixture;
 
@@ -83,23 +82,6 @@ TEST_F(CalculatePSATest, EqualsTheBitwiseRegisterAtAnyLengthAndAlignment) {
                           ReferenceSignature(bytes, bigEndian))
                     << "start " << start << ", length " << length << (bigEndian ? ", big" : ", little");
             }
-        }
-    }
-}
-
-// The portable kernel is what processors without AVX2 run; on this one CalculatePSA may take the other.
-TEST(SignatureKernelsTest, BothKernelsEqualTheBitwiseRegister) {
-    std::mt19937 random(91);
-    std::vector<unsigned char> bytes(4100);
-    for (unsigned char& byte : bytes) {
-        byte = static_cast<unsigned char>(random());
-    }
-    for (const uint32_t words : {0u, 1u, 7u, 8u, 9u, 63u, 1025u}) {
-        const std::vector<unsigned char> block(bytes.begin(), bytes.begin() + 4 * words);
-        for (const bool bigEndian : {false, true}) {
-            const uint32_t expected = ReferenceSignature(block, bigEndian);
-            EXPECT_EQ(PortableSignature(bytes.data(), words, bigEndian), expected) << words << " words";
-            EXPECT_EQ(FastestSignature(bytes.data(), words, bigEndian), expected) << words << " words";
         }
     }
 }

@@ -1,6 +1,8 @@
-// The flash signature's two kernels against each other and against the serial register they both stand for
-// (x^32 + x^22 + x^2 + x + 1, seed 0, one word folded in per step): for every word count up to the input's
-// length / 4, in both byte orders, and once more from an odd address, where vector loads are unaligned.
+// Every flash signature kernel this processor runs, against the serial register they all stand for
+// (x^32 + x^22 + x^2 + x + 1, seed 0, one word folded in per step), in both byte orders: for every word count
+// up to 600, so that the kernels' rounds, groups and blocks end at every place, and for the last 129 counts
+// of a longer input, so that its length ends at every place of a block; once more from an odd address, where
+// vector loads are unaligned.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +12,9 @@
 #include "flash/SignatureKernels.h"
 
 namespace {
+
+constexpr uint32_t kEveryCountUpTo = 600;
+constexpr uint32_t kLastCounts = 129;
 
 uint32_t Word(const uint8_t* bytes, bool bigEndian) {
     uint32_t word = 0;
@@ -31,16 +36,25 @@ std::vector<uint32_t> SerialSignatures(const uint8_t* data, uint32_t words, bool
     return signatures;
 }
 
-std::string Case(uint32_t words, bool bigEndian) {
-    return FormatText("%u words, %s-endian", words, bigEndian ? "big" : "little");
+std::string Case(SignatureKernel kernel, uint32_t words, bool bigEndian) {
+    return FormatText("%s, %u words, %s-endian", SignatureKernelName(kernel), words,
+                      bigEndian ? "big" : "little");
+}
+
+bool Checked(uint32_t count, uint32_t words) {
+    return count <= kEveryCountUpTo || count + kLastCounts > words;
 }
 
 void CheckKernels(const uint8_t* data, size_t size, bool bigEndian) {
     const auto words = static_cast<uint32_t>(size / 4);
     const std::vector<uint32_t> serial = SerialSignatures(data, words, bigEndian);
-    for (uint32_t count = 0; count <= words; ++count) {
-        FUZZ_CHECK(PortableSignature(data, count, bigEndian) == serial[count], Case(count, bigEndian));
-        FUZZ_CHECK(FastestSignature(data, count, bigEndian) == serial[count], Case(count, bigEndian));
+    for (const SignatureKernel kernel : SupportedSignatureKernels()) {
+        for (uint32_t count = 0; count <= words; ++count) {
+            if (Checked(count, words)) {
+                FUZZ_CHECK(RunSignatureKernel(kernel, data, count, bigEndian) == serial[count],
+                           Case(kernel, count, bigEndian));
+            }
+        }
     }
 }
 
@@ -51,9 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckKernels(data, size, bigEndian);
         if (size > 1) {
             const auto words = static_cast<uint32_t>((size - 1) / 4);
-            FUZZ_CHECK(
-                FastestSignature(data + 1, words, bigEndian) == PortableSignature(data + 1, words, bigEndian),
-                "from an odd address, " + Case(words, bigEndian));
+            for (const SignatureKernel kernel : SupportedSignatureKernels()) {
+                FUZZ_CHECK(RunSignatureKernel(kernel, data + 1, words, bigEndian) ==
+                               PortableSignature(data + 1, words, bigEndian),
+                           "from an odd address, " + Case(kernel, words, bigEndian));
+            }
         }
     }
     return 0;
