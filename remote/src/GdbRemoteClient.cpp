@@ -5,6 +5,7 @@
 
 #include "common/TextFormat.h"
 #include "hostkit/TargetPort.h"
+#include "remote/MemoryMapXml.h"
 #include "remote/Packet.h"
 
 namespace remote {
@@ -73,7 +74,11 @@ GdbRemoteClient::GdbRemoteClient(std::unique_ptr<ByteStream> stream, std::chrono
 
 const ServerFeatures& GdbRemoteClient::QuerySupported() {
     const std::string what = "asking what the GDB server supports (qSupported)";
-    const std::string reply = Ask("qSupported:multiprocess+;xmlRegisters=arm;vContSupported+", what);
+    ReadFeatures(Ask("qSupported:multiprocess+;xmlRegisters=arm;vContSupported+", what), what);
+    return m_features;
+}
+
+void GdbRemoteClient::ReadFeatures(const std::string& reply, const std::string& what) {
     for (const std::string_view feature : Split(reply, ';')) {
         if (feature.compare(0, 11, "PacketSize=") == 0) {
             const std::optional<uint64_t> size = HexNumber(feature.substr(11));
@@ -84,11 +89,10 @@ const ServerFeatures& GdbRemoteClient::QuerySupported() {
         }
         m_features.bNoAckMode |= feature == "QStartNoAckMode+";
         m_features.bTargetDescription |= feature == "qXfer:features:read+";
-        m_features.bMemoryMap |= feature == "qXfer:memory-map:read+";
+        m_features.bMemoryMap |= feature == kMemoryMapFeature;
         m_features.bMultiprocess |= feature == "multiprocess+";
         m_features.bVContSupported |= feature == "vContSupported+";
     }
-    return m_features;
 }
 
 void GdbRemoteClient::StartNoAckMode() {
@@ -264,6 +268,19 @@ void GdbRemoteClient::RunMonitorCommand(const std::string& command) {
 void GdbRemoteClient::Detach() {
     const std::string what = "detaching from the target";
     ExpectOk(Ask(m_features.bMultiprocess ? "D;1" : "D", what), what);
+}
+
+void GdbRemoteClient::SendPacket(std::string_view payload) {
+    m_channel.Send(payload);
+}
+
+std::optional<std::string> GdbRemoteClient::ReceivePacket(std::chrono::milliseconds timeout) {
+    return m_channel.Receive(timeout);
+}
+
+void GdbRemoteClient::TakeSupported(const std::string& reply) {
+    const std::string what = "reading what the GDB server supports (its qSupported reply)";
+    ReadFeatures(Answer(reply, what), what);
 }
 
 std::string GdbRemoteClient::TakeConsoleOutput() {

@@ -51,12 +51,15 @@ const char* FaultSignalName(unsigned signal) {
     }
 }
 
-CoreRegisterMap Negotiate(GdbRemoteClient& client) {
-    const ServerFeatures& features = client.QuerySupported();
-    if (features.bNoAckMode) {
+GdbRemoteClient& Negotiated(GdbRemoteClient& client) {
+    if (client.QuerySupported().bNoAckMode) {
         client.StartNoAckMode();
     }
-    if (!features.bTargetDescription) {
+    return client;
+}
+
+CoreRegisterMap DescribedRegisters(GdbRemoteClient& client) {
+    if (!client.Features().bTargetDescription) {
         throw hostkit::PortError(
             FormatText("the GDB server at %s offers no target description (qXfer:features:read)",
                        client.Peer().c_str()));
@@ -69,8 +72,18 @@ CoreRegisterMap Negotiate(GdbRemoteClient& client) {
 
 GdbRemotePort::GdbRemotePort(std::unique_ptr<ByteStream> stream, GdbServerSettings settings)
     : m_settings(std::move(settings)),
-      m_client(std::move(stream), m_settings.replyTimeout),
-      m_registers(Negotiate(m_client)) {
+      m_pOwnClient(std::make_unique<GdbRemoteClient>(std::move(stream), m_settings.replyTimeout)),
+      m_client(Negotiated(*m_pOwnClient)),
+      m_registers(DescribedRegisters(m_client)) {
+    ReadTarget();
+}
+
+GdbRemotePort::GdbRemotePort(GdbRemoteClient& client, GdbServerSettings settings)
+    : m_settings(std::move(settings)), m_client(client), m_registers(DescribedRegisters(m_client)) {
+    ReadTarget();
+}
+
+void GdbRemotePort::ReadTarget() {
     if (m_client.Features().bMemoryMap) {
         m_ram = ReadMemoryMapRam(m_client.ReadMemoryMap());
     }
@@ -82,7 +95,9 @@ GdbRemotePort::GdbRemotePort(std::unique_ptr<ByteStream> stream, GdbServerSettin
 GdbRemotePort::~GdbRemotePort() {
     try {
         LiftFaultCatch(0, uint64_t{1} << 32);
-        m_client.Detach();
+        if (m_pOwnClient) {
+            m_client.Detach();
+        }
     } catch (...) {
         // The connection may already be gone; there is nothing left to undo then.
     }

@@ -113,7 +113,7 @@ void PacketChannel::Transmit(std::string_view bytes) {
 }
 
 void PacketChannel::Closed() const {
-    throw hostkit::PortError(FormatText("the GDB server at %s closed the connection", Peer().c_str()));
+    throw ServerClosed(FormatText("the GDB server at %s closed the connection", Peer().c_str()));
 }
 
 void PacketChannel::NoAnswer() const {

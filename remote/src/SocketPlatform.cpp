@@ -4,12 +4,15 @@
 #include <climits>
 #include <cstring>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <thread>
+#else
 #include <fcntl.h>
 #include <netinet/tcp.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #endif
 
 namespace remote {
@@ -68,6 +71,39 @@ long ReceiveSome(NativeSocket handle, char* bytes, size_t count) {
     return recv(handle, bytes, static_cast<int>(count), 0);
 }
 }  // namespace
+// The handles are read and written as they are, so the C library's text mode never sees the bytes.
+void PrepareStandardStreams() {}
+int PollStandardInput(int milliseconds) {
+    // A pipe cannot be waited on: it is looked at until bytes are there, it is broken, or the time is up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(GetStdHandle(STD_INPUT_HANDLE), nullptr, 0, nullptr, &available, nullptr)) {
+            return GetLastError() == ERROR_BROKEN_PIPE ? 1 : -1;
+        }
+        if (available > 0) {
+            return 1;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+long ReadStandardInput(char* bytes, size_t count) {
+    DWORD got = 0;
+    if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), bytes, static_cast<DWORD>(count), &got, nullptr)) {
+        return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    }
+    return static_cast<long>(got);
+}
+long WriteStandardOutput(const char* bytes, size_t count) {
+    DWORD written = 0;
+    if (!WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes, static_cast<DWORD>(count), &written, nullptr)) {
+        return -1;
+    }
+    return static_cast<long>(written);
+}
 #else
 void StartSockets() {}
 int LastError() {
@@ -135,6 +171,26 @@ long ReceiveSome(NativeSocket handle, char* bytes, size_t count) {
     return received;
 }
 }  // namespace
+void PrepareStandardStreams() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
+int PollStandardInput(int milliseconds) {
+    return PollOne(STDIN_FILENO, POLLIN, milliseconds);
+}
+long ReadStandardInput(char* bytes, size_t count) {
+    long got;
+    do {
+        got = read(STDIN_FILENO, bytes, count);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+long WriteStandardOutput(const char* bytes, size_t count) {
+    long written;
+    do {
+        written = write(STDOUT_FILENO, bytes, count);
+    } while (written < 0 && errno == EINTR);
+    return written;
+}
 #endif
 
 int PollMilliseconds(std::chrono::milliseconds timeout) {

@@ -1,5 +1,6 @@
-// The platform's sockets, the only code of remote/ that differs between Windows and POSIX systems, and a
-// ByteStream over a connected socket. Internal to remote/: TcpStream.cpp connects, TcpListener.cpp listens.
+// The platform's sockets and standard streams, the only code of remote/ that differs between Windows and
+// POSIX systems, and a ByteStream over a connected socket. Internal to remote/: TcpStream.cpp connects,
+// TcpListener.cpp listens, StandardStreams.cpp talks over standard input and output.
 #pragma once
 
 #include <chrono>
@@ -48,6 +49,17 @@ int PollMilliseconds(std::chrono::milliseconds timeout);
 
 // Takes ownership of a connected socket; `peer` names the other end in messages.
 std::unique_ptr<ByteStream> StreamOver(NativeSocket handle, std::string peer);
+
+// Standard input and output carry bytes unchanged, and a write to an output whose reader is gone fails
+// instead of ending the process.
+void PrepareStandardStreams();
+// Waits at most `milliseconds` for standard input to have bytes or to reach its end: 1 then, 0 after the
+// time, -1 when it cannot be read.
+int PollStandardInput(int milliseconds);
+// What standard input holds, at most `count` bytes; 0 at its end, -1 on a failure.
+long ReadStandardInput(char* bytes, size_t count);
+// Writes some of the bytes to standard output; the number written, or -1.
+long WriteStandardOutput(const char* bytes, size_t count);
 
 struct AddressListDeleter {
     void operator()(addrinfo* list) const { freeaddrinfo(list); }

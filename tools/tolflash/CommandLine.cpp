@@ -91,7 +91,12 @@ void AddCommand(CLI::App& app, const CommandSpec& spec, Invocation& invocation) 
     AddPropertyOption(*command, invocation.settings);
 }
 
-bool AsksForJson(int argc, const char* const* argv) {
+// --json given to a command that offers it (or to no command yet): a usage error is then a JSON result too.
+// gdb-proxy offers none, as its standard output may be GDB's connection.
+bool AsksForJson(int argc, const char* const* argv, const std::string& command) {
+    if (!command.empty() && (FindSetting("json")->uiCommands & CommandBitOf(command)) == 0) {
+        return false;
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--json") {
             return true;
@@ -123,8 +128,8 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
         AddCommand(app, spec, invocation);
     }
     CommandLineResult result;
-    result.bJson = AsksForJson(argc, argv);
     result.sCommand = NamedCommand(argc, argv);
+    result.bJson = AsksForJson(argc, argv, result.sCommand);
     if (const std::optional<ParseStop> stop = ParseArguments(app, argc, argv)) {
         result.exitCode = stop->exitCode;
         result.sText = stop->sText;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "DryRun.h"
+#include "GdbProxyCommand.h"
 #include "ImageLoader.h"
 #include "InfoReport.h"
 #include "Interruption.h"
@@ -504,7 +505,8 @@ void RunCommand(const Invocation& invocation, const SettingLayers& layers, Conso
                                                             {"compare", Profile},
                                                             {"read", Read},
                                                             {"reset", ResetTarget},
-                                                            {"list", List}};
+                                                            {"list", List},
+                                                            {"gdb-proxy", RunGdbProxy}};
     commands.at(invocation.sCommand)(invocation, layers, console, result);
 }
 

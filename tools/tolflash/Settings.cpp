@@ -4,8 +4,11 @@ namespace tolflash {
 namespace {
 
 constexpr unsigned kEveryCommand = ~0u;
-// Every command that works on a target: all but list.
-constexpr unsigned kTargetCommands = kEveryCommand & ~kListCommand;
+// Every command that opens a target for its run: all but list and gdb-proxy, which opens one board for each
+// GDB that comes.
+constexpr unsigned kTargetCommands = kEveryCommand & ~kListCommand & ~kGdbProxyCommand;
+// The commands that work on a board behind a GDB server.
+constexpr unsigned kBoardCommands = kTargetCommands | kGdbProxyCommand;
 constexpr unsigned kLoadCommands = kProgramCommand | kVerifyCommand;
 constexpr unsigned kProfilingCommands = kProfileCommand | kCompareCommand;
 constexpr unsigned kFlashCommands = kLoadCommands | kEraseCommand | kBlankCheckCommand | kProfilingCommands;
@@ -30,6 +33,9 @@ const std::vector<CommandSpec>& CommandSpecs() {
         {"reset", kResetCommand, "reset the target and leave it halted (--reset run: running)"},
         {"list", kListCommand,
          "list the shipped simulated chips and the device descriptions of the configuration tree"},
+        {"gdb-proxy", kGdbProxyCommand,
+         "stand between GDB and the board's GDB server (--gdb) so that GDB's load programs the flash "
+         "through the plug-in"},
     };
     return commands;
 }
@@ -53,25 +59,25 @@ const std::vector<SettingSpec>& SettingSpecs() {
         {"wait", SettingKind::kFlag, "", "wait while another tolflash run uses the state file",
          kTargetCommands},
         {"gdb", SettingKind::kValue, "HOST:PORT",
-         "work on the board behind this GDB server instead of a simulated chip", kTargetCommands},
+         "work on the board behind this GDB server instead of a simulated chip", kBoardCommands},
         {"gdb-server", SettingKind::kValue, "openocd|jlink|pyocd|qemu|generic",
          "the kind of GDB server (reset command, register byte order, fault catching); default generic",
-         kTargetCommands},
+         kBoardCommands},
         {"gdb-breakpoints", SettingKind::kValue, "sw|hw", "software or hardware breakpoints (default sw)",
-         kTargetCommands},
+         kBoardCommands},
         {"gdb-timeout", SettingKind::kValue, "SECONDS",
          "how long to wait for the GDB server's answer (default 5); a run may take FlashTimeoutValue",
-         kTargetCommands},
+         kBoardCommands},
         {"core", SettingKind::kValue, "r4be|r4le|m3",
          "the board's core (default: told by the GDB server's target description and the CPSR)",
-         kTargetCommands},
+         kBoardCommands},
         {"trace", SettingKind::kValue, "FILE", "append the plug-in's trace lines to FILE", kTargetCommands},
-        {"plugin", SettingKind::kValue, "FILE", "plug-in library to load", kTargetCommands},
+        {"plugin", SettingKind::kValue, "FILE", "plug-in library to load", kBoardCommands},
         {"tree", SettingKind::kValue, "DIR", "configuration tree directory (the one holding configs/)",
          kEveryCommand},
         {"quiet", SettingKind::kFlag, "", "print nothing but errors", kEveryCommand},
         {"json", SettingKind::kFlag, "", "print one JSON result on standard output, nothing else",
-         kEveryCommand},
+         kEveryCommand & ~kGdbProxyCommand},
         {"erase-selection", SettingKind::kValue, "necessary|selected",
          "erase only the sectors the load touches, or the selected sectors", kProgramCommand},
         {"sectors", SettingKind::kList, "LIST",
@@ -79,7 +85,8 @@ const std::vector<SettingSpec>& SettingSpecs() {
          "by commas",
          kProgramCommand | kEraseCommand | kBlankCheckCommand | kProfilingCommands},
         {"verify-setting", SettingKind::kValue, "fast|full|none",
-         "verify by signature, against a copy in target RAM, or not at all (program only)", kLoadCommands},
+         "verify by signature, against a copy in target RAM, or not at all (program only)",
+         kLoadCommands | kGdbProxyCommand},
         {"blank-check", SettingKind::kFlag, "", "blank-check each piece before programming it",
          kProgramCommand},
         {"verify-only", SettingKind::kFlag, "", "program nothing, only verify (as the verify command)",
@@ -105,14 +112,18 @@ const std::vector<SettingSpec>& SettingSpecs() {
          "compared by signature (default on; off with --no-skip-unchanged, and in range mode or when the "
          "selected sectors are erased)",
          kProgramCommand},
-        {"otp", SettingKind::kFlag, "", "program OTP areas (irreversible); off: OTP data is skipped",
-         kProgramCommand},
+        {"otp", SettingKind::kFlag, "",
+         "program OTP areas (irreversible); off: OTP data is skipped (gdb-proxy: the memory map leaves the "
+         "OTP "
+         "areas out)",
+         kProgramCommand | kGdbProxyCommand},
         {"auto-ecc", SettingKind::kFlag, "", "let the flash generate the correction bytes", kLoadCommands},
         {"range", SettingKind::kList, "LOW-HIGH",
          "work only on these address ranges (hex, both ends inclusive; repeatable). Erasing in range mode "
          "erases every sector whose first or last address lies in a range, whole",
          kLoadCommands | kEraseCommand | kBlankCheckCommand},
-        {"crystal", SettingKind::kValue, "MHZ", "crystal frequency in MHz", kFlashCommands},
+        {"crystal", SettingKind::kValue, "MHZ", "crystal frequency in MHz",
+         kFlashCommands | kGdbProxyCommand},
         {"verbose", SettingKind::kFlag, "", "show the plug-in's detailed status messages", kFlashCommands},
         {"diagnostics", SettingKind::kFlag, "", "dump the diagnostic registers after a failed algorithm run",
          kFlashCommands},
@@ -140,6 +151,13 @@ const std::vector<SettingSpec>& SettingSpecs() {
          "accept a HEX or S-record image without its end or count record (with a warning)", kLoadCommands},
         {"force", SettingKind::kFlag, "", "load an ELF image whose byte order is not the chip's",
          kLoadCommands},
+        {"listen", SettingKind::kValue, "HOST:PORT",
+         "where GDB connects (default 127.0.0.1:3334, this machine only; port 0 takes a free port)",
+         kGdbProxyCommand},
+        {"stdio", SettingKind::kFlag, "",
+         "talk to GDB on standard input and output (target remote | tolflash gdb-proxy --stdio ...); "
+         "messages go to standard error",
+         kGdbProxyCommand},
     };
     return specs;
 }

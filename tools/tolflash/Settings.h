@@ -22,6 +22,7 @@ enum CommandBit : unsigned {
     kReadCommand = 1u << 7,
     kResetCommand = 1u << 8,
     kListCommand = 1u << 9,
+    kGdbProxyCommand = 1u << 10,
 };
 
 struct CommandSpec {

@@ -2,13 +2,17 @@
 
 #include <chrono>
 
+#include "ChipFlashTarget.h"
 #include "CommandLine.h"
+#include "Console.h"
+#include "GdbFlashServer.h"
 #include "GdbSession.h"
 #include "Interruption.h"
-#include "Listener.h"
+#include "ListeningSocket.h"
 #include "RemoteLink.h"
 #include "SimulatedChip.h"
 #include "ToolError.h"
+#include "common/TextFormat.h"
 
 namespace tolsim {
 namespace {
@@ -18,6 +22,30 @@ constexpr std::chrono::milliseconds kAcceptStep(100);
 
 tolflash::SimulatedChipRequest ChipRequest(const ServerOptions& options) {
     return {options.sChip, options.sStateFile, options.bFresh, options.bWait};
+}
+
+bool IsSectorStart(const sim::SimulatedDevice& device, uint32_t address) {
+    for (const sim::FlashAreaLayout& area : device.Chip().vFlash) {
+        for (const sim::FlashSectorLayout& sector : area.vSectors) {
+            if (sector.uiStart == address) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// --fail-sector: the sectors whose erase and programming fail from the start.
+void FailSectors(sim::SimulatedDevice& device, const std::vector<uint32_t>& sectors) {
+    for (const uint32_t address : sectors) {
+        if (!IsSectorStart(device, address)) {
+            throw tolflash::UsageError(
+                FormatText("--fail-sector: 0x%08X is not the first address of a sector of "
+                           "the chip %s",
+                           address, device.Chip().sName.c_str()));
+        }
+        device.Faults().FailSector(address);
+    }
 }
 
 // The simulated chip with its flash kept in the state file, and the clients it serves.
@@ -31,7 +59,14 @@ class Server {
                  [this](const std::string& stateFile) {
                      Notice("waiting for another run to finish with " + stateFile + " ...");
                  }),
-          m_pListener(Listen(options.address)) {}
+          m_pListener(tolflash::ListenOn(options.address, "--gdb")),
+          m_console(options.bQuiet ? tolflash::ConsoleMode::kQuiet : tolflash::ConsoleMode::kPlain, out,
+                    err) {
+        FailSectors(m_chip.Device(), options.vFailingSectors);
+        if (options.bFlashMap) {
+            tolflash::CheckGdbFlashSupport({});
+        }
+    }
 
     // Serves clients until one kills the chip, the one client of --once is done, or a stop is requested;
     // keeps the flash on the way out, also when a failure ends the run. False when it could not be kept.
@@ -71,9 +106,18 @@ class Server {
     bool Serve(remote::ByteStream& client) {
         Notice("client connected");
         RemoteLink link(client, std::chrono::milliseconds(m_options.uiLatencyMs), m_counters);
+        std::unique_ptr<tolflash::GdbFlashServer> flash;
+        if (m_options.bFlashMap) {
+            flash = std::make_unique<tolflash::GdbFlashServer>(
+                tolflash::SettingLayers{},
+                [this](const std::string& installDirectory) {
+                    return OpenChipFlashTarget(m_chip.Device(), installDirectory);
+                },
+                m_console);
+        }
         GdbSession session(
             m_chip.Device(), link, m_counters, [this] { return KeepFlash(); },
-            [] { return tolflash::InterruptionRequested(); });
+            [] { return tolflash::InterruptionRequested(); }, flash.get());
         const SessionEnd end = session.Serve();
         Notice(end == SessionEnd::kDetached ? "client detached" : "client gone");
         return end == SessionEnd::kDetached || end == SessionEnd::kClosed;
@@ -100,6 +144,7 @@ class Server {
     std::ostream& m_err;
     tolflash::SimulatedChip m_chip;
     std::unique_ptr<remote::TcpListener> m_pListener;
+    tolflash::Console m_console;  // what the plug-in's loads show
     ServerCounters m_counters;
 };
 

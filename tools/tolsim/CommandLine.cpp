@@ -45,6 +45,13 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
         ->type_name("N");
     app.add_flag("--once", options.bOnce, "serve one client, then exit");
     app.add_flag("-q,--quiet", options.bQuiet, "print nothing but the address and errors");
+    app.add_flag("--flash-map", options.bFlashMap,
+                 "offer GDB the chip's memory map and program its flash through the plug-in on GDB's load");
+    app.add_option("--fail-sector", options.vFailingSectors,
+                   "make erasing and programming the sector at ADDRESS fail, to try a tool's failure paths "
+                   "(repeatable)")
+        ->type_name("ADDRESS")
+        ->allow_extra_args(false);
     CommandLineResult result;
     if (const std::optional<tolflash::ParseStop> stop = tolflash::ParseArguments(app, argc, argv)) {
         result.exitCode = stop->exitCode;

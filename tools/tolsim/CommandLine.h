@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "remote/TcpStream.h"
 
@@ -20,6 +21,10 @@ struct ServerOptions {
     uint32_t uiLatencyMs = 0;       // delay before each reply
     bool bOnce = false;             // serve one client, then exit
     bool bQuiet = false;            // no notices and no counters line
+    // Serve the memory map and the flash packets, programming the chip through the plug-in, so that GDB's
+    // load programs it.
+    bool bFlashMap = false;
+    std::vector<uint32_t> vFailingSectors;  // first addresses of sectors whose erase and programming fail
 };
 
 struct CommandLineResult {

@@ -29,12 +29,14 @@ std::string SupportedFeatures() {
 }  // namespace
 
 GdbSession::GdbSession(sim::SimulatedDevice& device, RemoteLink& link, ServerCounters& counters,
-                       std::function<bool()> keepFlash, std::function<bool()> stopRequested)
+                       std::function<bool()> keepFlash, std::function<bool()> stopRequested,
+                       tolflash::GdbFlashServer* flash)
     : m_device(device),
       m_link(link),
       m_counters(counters),
       m_keepFlash(std::move(keepFlash)),
       m_stopRequested(std::move(stopRequested)),
+      m_pFlash(flash),
       m_execution(device) {}
 
 SessionEnd GdbSession::Serve() {
@@ -64,6 +66,11 @@ std::optional<std::string> GdbSession::Answer(const std::string& packet) {
 std::optional<std::string> GdbSession::Dispatch(const std::string& packet) {
     if (packet.empty()) {
         return "";
+    }
+    if (m_pFlash != nullptr) {
+        if (std::optional<std::string> answer = m_pFlash->Answer(packet)) {
+            return answer;
+        }
     }
     const std::string_view arguments = std::string_view(packet).substr(1);
     switch (packet.front()) {
@@ -107,7 +114,7 @@ std::optional<std::string> GdbSession::Dispatch(const std::string& packet) {
 
 std::string GdbSession::AnswerQuery(std::string_view packet) {
     if (StartsWith(packet, "qSupported")) {
-        return SupportedFeatures();
+        return m_pFlash != nullptr ? m_pFlash->Supported(SupportedFeatures()) : SupportedFeatures();
     }
     if (StartsWith(packet, kFeaturesRead)) {
         return AnswerFeaturesRead(packet.substr(kFeaturesRead.size()));

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Execution.h"
+#include "GdbFlashServer.h"
 #include "RemoteLink.h"
 #include "ServerCounters.h"
 #include "sim/SimulatedDevice.h"
@@ -24,9 +25,11 @@ enum class SessionEnd {
 class GdbSession {
   public:
     // `keepFlash` saves the chip's flash (on D and k) and says whether that worked; `stopRequested` says
-    // whether the server is to stop, also while the target runs.
+    // whether the server is to stop, also while the target runs. With `flash`, the memory map and the flash
+    // packets are its to answer (--flash-map).
     GdbSession(sim::SimulatedDevice& device, RemoteLink& link, ServerCounters& counters,
-               std::function<bool()> keepFlash, std::function<bool()> stopRequested);
+               std::function<bool()> keepFlash, std::function<bool()> stopRequested,
+               tolflash::GdbFlashServer* flash = nullptr);
 
     SessionEnd Serve();
 
@@ -47,6 +50,7 @@ class GdbSession {
     ServerCounters& m_counters;
     std::function<bool()> m_keepFlash;
     std::function<bool()> m_stopRequested;
+    tolflash::GdbFlashServer* m_pFlash;
     Execution m_execution;
     std::optional<SessionEnd> m_end;
 };

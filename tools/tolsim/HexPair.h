@@ -1,19 +1,11 @@
-// Two hex numbers separated by a comma, the shape of most packet arguments: "<address>,<length>" (m, M, X),
-// "<offset>,<length>" (qXfer), "<address>,<kind>" (Z, z).
+// The packet arguments of two hex numbers, as remote/ reads them for every server end.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string_view>
+#include "remote/HexPair.h"
 
 namespace tolsim {
 
-struct HexPair {
-    uint64_t ullFirst = 0;
-    uint64_t ullSecond = 0;
-};
-
-// nullopt for anything but two hex numbers (at most 16 digits each) and one comma.
-std::optional<HexPair> ParseHexPair(std::string_view text);
+using remote::HexPair;
+using remote::ParseHexPair;
 
 }  // namespace tolsim

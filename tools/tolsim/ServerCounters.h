@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "remote/ServerLink.h"
+
 namespace tolsim {
 
-struct ServerCounters {
-    uint64_t ullPacketsReceived = 0;
-    uint64_t ullPacketsSent = 0;
+// The packets, as the link counts them, and the memory bytes that went with them.
+struct ServerCounters : remote::LinkCounters {
     uint64_t ullBytesRead = 0;     // memory bytes read for the clients (m)
     uint64_t ullBytesWritten = 0;  // memory bytes written for them (M, X)
 };

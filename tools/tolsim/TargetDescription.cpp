@@ -1,9 +1,8 @@
 #include "TargetDescription.h"
 
 #include "CoreRegisters.h"
-#include "HexPair.h"
 #include "Replies.h"
-#include "remote/Packet.h"
+#include "remote/DocumentRead.h"
 
 namespace tolsim {
 namespace {
@@ -31,18 +30,7 @@ std::string AnswerFeaturesRead(std::string_view arguments) {
     if (arguments.substr(0, kAnnex.size()) != kAnnex) {
         return kMalformed;
     }
-    const std::optional<HexPair> range = ParseHexPair(arguments.substr(kAnnex.size()));
-    if (!range) {
-        return kMalformed;
-    }
-    const std::string xml = TargetDescriptionXml();
-    if (range->ullFirst >= xml.size()) {
-        return "l";
-    }
-    const std::string part = xml.substr(range->ullFirst, range->ullSecond);
-    const bool last = range->ullFirst + part.size() >= xml.size();
-    return (last ? "l" : "m") +
-           remote::EscapeBinary(reinterpret_cast<const uint8_t*>(part.data()), part.size());
+    return remote::AnswerDocumentRead(TargetDescriptionXml(), arguments.substr(kAnnex.size()));
 }
 
 }  // namespace tolsim

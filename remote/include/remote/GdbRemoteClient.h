@@ -94,6 +94,18 @@ class GdbRemoteClient {
     // D, or "D;1" once multiprocess was agreed.
     void Detach();
 
+    // --- For a proxy that relays another client's session over this connection, and uses the session itself
+    // between two of that client's requests: the negotiation is the other client's.
+    // Sends a packet's payload as the other client sent it; the replies are the caller's to receive.
+    void SendPacket(std::string_view payload);
+    // The next packet's payload as the server sent it (not yet expanded), within `timeout`; nullopt when none
+    // came.
+    std::optional<std::string> ReceivePacket(std::chrono::milliseconds timeout);
+    // Takes what the server supports from its reply (as sent) to the other client's qSupported.
+    void TakeSupported(const std::string& reply);
+    // The other client and the server agreed on QStartNoAckMode: no acknowledgments here from now on either.
+    void NoAckModeAgreed() { m_channel.StopAcknowledging(); }
+
     const ServerFeatures& Features() const { return m_features; }
     // The console output collected since the last call.
     std::string TakeConsoleOutput();
@@ -105,6 +117,8 @@ class GdbRemoteClient {
     std::string Ask(std::string_view request, const std::string& what);
     // The next reply, expanded; PortError naming `what` for an error reply.
     std::string Answer(const std::string& packet, const std::string& what);
+    // The features a qSupported reply (expanded) names.
+    void ReadFeatures(const std::string& reply, const std::string& what);
     // An 'O' packet's text added to the console output; false for any other reply.
     bool TakeOutput(const std::string& reply, const std::string& what);
     void ExpectOk(const std::string& reply, const std::string& what);

@@ -30,7 +30,12 @@ class GdbRemotePort : public hostkit::TargetPort {
     // Negotiates with the server and reads what it says of the target. PortError when the server offers no
     // target description or describes no ARM core; UnknownByteOrder when the data byte order cannot be told.
     GdbRemotePort(std::unique_ptr<ByteStream> stream, GdbServerSettings settings);
-    // Takes out the breakpoints it set itself and detaches; errors are ignored.
+    // Works between two requests of a session that another client negotiated and goes on with afterwards
+    // (a proxy's, which relays that client's packets over `client`): reads the target description, the
+    // memory map and the resume actions anew, and leaves the session as it is when it goes (no detach).
+    // The client stays the caller's and must outlive the port. Throws as the constructor above.
+    GdbRemotePort(GdbRemoteClient& client, GdbServerSettings settings);
+    // Takes out the breakpoints it set itself and detaches from a session of its own; errors are ignored.
     ~GdbRemotePort() override;
     GdbRemotePort(const GdbRemotePort&) = delete;
     GdbRemotePort& operator=(const GdbRemotePort&) = delete;
@@ -80,8 +85,12 @@ class GdbRemotePort : public hostkit::TargetPort {
     uint32_t StopPc(const StopReply& stop);
     std::map<hostkit::CoreRegister, uint32_t> Expedited(const StopReply& stop) const;
 
+    // What both constructors do once the session is negotiated.
+    void ReadTarget();
+
     GdbServerSettings m_settings;
-    GdbRemoteClient m_client;
+    std::unique_ptr<GdbRemoteClient> m_pOwnClient;  // null when the session is another client's
+    GdbRemoteClient& m_client;
     CoreRegisterMap m_registers;
     std::vector<hostkit::MemoryRange> m_ram;
     bool m_bVContContinue = false;

@@ -12,10 +12,18 @@
 #include <string>
 #include <string_view>
 
+#include "hostkit/TargetPort.h"
 #include "remote/ByteStream.h"
 #include "remote/Packet.h"
 
 namespace remote {
+
+// The connection to the server closed: the server ended the session (after a detach or a kill, say), or the
+// link was lost. A relay takes it for the end of the session, any other PortError for a failure.
+class ServerClosed : public hostkit::PortError {
+  public:
+    using hostkit::PortError::PortError;
+};
 
 // How often a packet is sent, or a garbled one asked for again, before the link is given up.
 constexpr unsigned kPacketTries = 3;

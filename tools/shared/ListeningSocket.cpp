@@ -1,17 +1,17 @@
-#include "Listener.h"
+#include "ListeningSocket.h"
 
 #include "ToolError.h"
 
-namespace tolsim {
+namespace tolflash {
 namespace {
 
-std::string Advice(const remote::ListenError& error) {
+std::string Advice(const remote::ListenError& error, const std::string& option) {
     switch (error.Failure()) {
         case remote::ListenFailure::kCannotResolve:
             return std::string("cannot resolve the host (") + error.what() + ")";
         case remote::ListenFailure::kPortInUse:
-            return "the port is in use (by another tolsim or GDB server?); choose another with --gdb "
-                   "HOST:PORT";
+            return "the port is in use (by another tolsim or GDB server?); choose another with " + option +
+                   " HOST:PORT";
         case remote::ListenFailure::kNoSuchAddress:
             return "this machine has no such address; 127.0.0.1 listens on this machine only";
         case remote::ListenFailure::kNotPermitted:
@@ -23,12 +23,13 @@ std::string Advice(const remote::ListenError& error) {
 
 }  // namespace
 
-std::unique_ptr<remote::TcpListener> Listen(const remote::ServerAddress& address) {
+std::unique_ptr<remote::TcpListener> ListenOn(const remote::ServerAddress& address,
+                                              const std::string& option) {
     try {
         return std::make_unique<remote::TcpListener>(address);
     } catch (const remote::ListenError& error) {
-        throw tolflash::InputError("cannot listen on " + remote::AddressText(address) + ": " + Advice(error));
+        throw InputError("cannot listen on " + remote::AddressText(address) + ": " + Advice(error, option));
     }
 }
 
-}  // namespace tolsim
+}  // namespace tolflash

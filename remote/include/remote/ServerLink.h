@@ -1,0 +1,72 @@
+// The packet layer of a server's end of the GDB remote serial protocol, over one client's connection: packets
+// acknowledged until no-ack mode is agreed, a bad checksum answered with '-', the last reply sent again on
+// '-', the interrupt byte told apart from packets, a delay before each reply (a slow probe modelled) and the
+// packets counted.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "remote/ByteStream.h"
+#include "remote/Packet.h"
+
+namespace remote {
+
+// What went over the link: packets, not acknowledgments.
+struct LinkCounters {
+    uint64_t ullPacketsReceived = 0;
+    uint64_t ullPacketsSent = 0;
+};
+
+// What the client sent: a packet's payload as sent (not yet unescaped), or the interrupt byte.
+struct ClientInput {
+    bool bInterrupt = false;
+    std::string sPayload;
+};
+
+class ServerLink {
+  public:
+    ServerLink(ByteStream& connection, std::chrono::milliseconds latency, LinkCounters& counters);
+
+    // The next packet or interrupt byte, waiting at most `timeout` for one; nullopt when none came, or when
+    // the client closed the connection (Open tells which).
+    std::optional<ClientInput> Next(std::chrono::milliseconds timeout);
+    // Until the client closes the connection or it fails.
+    bool Open() const { return m_bOpen; }
+    // The next packet's payload, interrupt bytes passed over (a halted target has nothing to stop); nullopt
+    // when the client closed the connection, or when `giveUp` says so while waiting for it.
+    std::optional<std::string> Receive(const std::function<bool()>& giveUp);
+    void Send(const std::string& payload);
+    // No acknowledgments from the next packet on.
+    void EndAcknowledgments() { m_bAcknowledge = false; }
+
+    // While the target runs: whether the client sent the interrupt byte or closed the connection since the
+    // last look. Packets that come meanwhile wait for Next and Receive.
+    bool InterruptArrived();
+
+  private:
+    // Takes what arrived within `timeout` into the reader; false once the connection is closed.
+    bool Pump(std::chrono::milliseconds timeout);
+    // The next event: one that waited while the target ran, else the reader's.
+    std::optional<StreamEvent> NextEvent();
+    // The next packet or interrupt among the events already received, acknowledgments handled on the way.
+    std::optional<ClientInput> TakeInput();
+
+    // Sends every byte; a connection that fails is closed from then on.
+    void Transmit(const std::string& bytes);
+
+    ByteStream& m_connection;
+    bool m_bOpen = true;
+    std::chrono::milliseconds m_latency;
+    LinkCounters& m_counters;
+    PacketReader m_reader;
+    std::deque<StreamEvent> m_vWaiting;
+    std::string m_sLastSent;
+    bool m_bAcknowledge = true;
+};
+
+}  // namespace remote

@@ -1,0 +1,207 @@
+#include "GdbFlashServer.h"
+
+#include "CoreRegisterGuard.h"
+#include "DynamicLibrary.h"
+#include "FlashDriver.h"
+#include "FlashMemoryMap.h"
+#include "FlashPlugin.h"
+#include "Image.h"
+#include "LoadPlan.h"
+#include "ObservingHost.h"
+#include "Session.h"
+#include "ToolError.h"
+#include "ToolLocations.h"
+#include "remote/DocumentRead.h"
+#include "remote/MemoryMapXml.h"
+
+namespace tolflash {
+namespace {
+
+constexpr std::string_view kMemoryMapRead = "qXfer:memory-map:read::";
+constexpr std::string_view kFlashPacket = "vFlash";
+// The largest block handed to the plug-in per write, as tolflash program hands them.
+constexpr uint32_t kBlockSize = 0x10000;
+constexpr const char* kLoadSource = "GDB's load";
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The properties of a load from GDB: whatever the options say, it programs (never only verifies), erases
+// the sectors it writes, works on no ranges and resets nothing when the plug-in connects.
+PropertyMap LoadProperties(const SettingLayers& layers, const DeviceDescription& description) {
+    PropertyMap properties = BuildHostProperties("gdb-proxy", layers, description);
+    properties["FlashProgramVerifyOnly"] = "0";
+    properties["FlashEraseSelection"] = kNecessarySectorsOnly;
+    properties["FlashRangeToggle"] = "0";
+    properties["FlashRangeAddr"] = "";
+    properties["FlashResetOnConnect"] = "0";
+    return properties;
+}
+
+void SetProperties(hostkit::DebuggerHost& host, const PropertyMap& properties) {
+    for (const auto& [name, value] : properties) {
+        host.SetOption(name, value);
+    }
+}
+
+std::vector<hostkit::MemoryRange> FlashRegions(const std::vector<remote::MemoryMapEntry>& map) {
+    std::vector<hostkit::MemoryRange> flash;
+    for (const remote::MemoryMapEntry& entry : map) {
+        if (entry.kind == remote::MemoryMapEntry::Kind::kFlash) {
+            flash.push_back({entry.uiStart, entry.uiLength});
+        }
+    }
+    return flash;
+}
+
+// The plug-in on an opened target, its device available (FlashAvailable), what it says shown on the console.
+class PluginOnTarget {
+  public:
+    // Throws an input error for a plug-in that cannot be loaded, a target error when the device is not
+    // available.
+    PluginOnTarget(FlashTarget& target, const std::string& plugin, Console& console)
+        : m_host(target.Host(), console),
+          m_plugin(plugin, target.Name(), target.CpuIsaName(), m_host),
+          m_driver(m_plugin.Device(), m_host, console) {
+        m_driver.Connect(target.Name());
+    }
+
+    FlashDriver& Driver() { return m_driver; }
+
+  private:
+    ObservingHost m_host;
+    FlashPlugin m_plugin;
+    FlashDriver m_driver;
+};
+
+std::string PluginOf(const SettingLayers& layers) {
+    return layers.Merged().ValueOr("plugin", DefaultLocations().sPlugin);
+}
+
+}  // namespace
+
+void CheckGdbFlashSupport(const SettingLayers& layers) {
+    ChosenTreeDirectory(layers.Merged());
+    const DynamicLibrary plugin(PluginOf(layers));
+}
+
+GdbFlashServer::GdbFlashServer(const SettingLayers& layers, FlashTargetOpener open, Console& console)
+    : m_layers(layers),
+      m_open(std::move(open)),
+      m_console(console),
+      m_sTreeDirectory(ChosenTreeDirectory(layers.Merged())),
+      m_sPlugin(PluginOf(layers)),
+      m_tree(m_sTreeDirectory) {
+    m_console.ShowPathAs(m_tree.TreeAsThePlugInSeesIt(), m_sTreeDirectory);
+}
+
+std::string GdbFlashServer::Supported(std::string_view reply) {
+    return Identified() ? remote::WithMemoryMapFeature(reply) : std::string(reply);
+}
+
+std::optional<std::string> GdbFlashServer::Answer(std::string_view packet) {
+    const bool memoryMap = StartsWith(packet, kMemoryMapRead);
+    if ((!memoryMap && !StartsWith(packet, kFlashPacket)) || !Identified()) {
+        return std::nullopt;
+    }
+    if (memoryMap) {
+        return remote::AnswerDocumentRead(m_sMemoryMap, packet.substr(kMemoryMapRead.size()));
+    }
+    return m_pPackets->Answer(packet,
+                              [this](const std::vector<remote::FlashBlock>& blocks) { return Load(blocks); });
+}
+
+bool GdbFlashServer::Identified() {
+    if (!m_identified) {
+        m_identified = Identify();
+    }
+    return *m_identified;
+}
+
+bool GdbFlashServer::Identify() {
+    try {
+        const std::unique_ptr<FlashTarget> target = m_open(m_tree.InstallDirectory());
+        m_description = DescribeDevice(target->Host(), target->Name(), target->CpuIsaName());
+        if (!m_description.Available()) {
+            std::string reported;
+            for (const std::string& text : m_description.vReportedErrors) {
+                reported += "; " + text;
+            }
+            m_console.Warning("the configuration tree " + m_sTreeDirectory +
+                              " describes no device that matches the target " + target->Name() +
+                              ", so GDB's load does not program flash through the plug-in" + reported);
+            return false;
+        }
+        for (const std::string& text : m_description.vWarnings) {
+            m_console.Warning("configuration tree: " + text);
+        }
+        m_properties = LoadProperties(m_layers, m_description);
+        SetProperties(target->Host(), m_properties);
+        const PluginOnTarget available(*target, m_sPlugin, m_console);
+        ShowTargetOutput(*target);
+    } catch (const hostkit::PortError& error) {
+        return Unidentified(error.what());
+    } catch (const ToolError& error) {
+        if (error.Code() != ExitCode::kTargetError) {
+            throw;
+        }
+        return Unidentified(error.what());
+    }
+    const std::vector<remote::MemoryMapEntry> map =
+        MemoryMapOf(m_description, m_properties.at("FlashEnableOTP") == "1");
+    m_sMemoryMap = remote::MemoryMapXml(map);
+    m_pPackets = std::make_unique<remote::FlashPackets>(FlashRegions(map));
+    return true;
+}
+
+bool GdbFlashServer::Unidentified(const std::string& reason) {
+    m_console.Warning(
+        "the device cannot be identified, so GDB's load does not program flash through the "
+        "plug-in: " +
+        reason);
+    return false;
+}
+
+bool GdbFlashServer::Load(const std::vector<remote::FlashBlock>& blocks) {
+    Image image(kLoadSource);
+    for (const remote::FlashBlock& block : blocks) {
+        image.Add(block.uiAddress, block.vBytes.data(), block.vBytes.size());
+    }
+    const std::vector<ImageBlock> pieces = image.Pieces(kBlockSize);
+    try {
+        const std::unique_ptr<FlashTarget> target = m_open(m_tree.InstallDirectory());
+        SetProperties(target->Host(), m_properties);
+        CoreRegisterGuard registers(target->Host());
+        try {
+            PluginOnTarget plugin(*target, m_sPlugin, m_console);
+            const LoadPlan plan(pieces, m_properties, m_description);
+            plugin.Driver().CheckInFlash(plan, kLoadSource);
+            plugin.Driver().Load(pieces, plan, false);
+        } catch (...) {
+            ShowTargetOutput(*target);
+            throw;
+        }
+        target->Host().ReleaseTarget();
+        registers.Restore();
+        ShowTargetOutput(*target);
+        return true;
+    } catch (const hostkit::PortError& error) {
+        m_console.Error(std::string(kLoadSource) + " failed: " + error.what());
+    } catch (const ToolError& error) {
+        m_console.Error(std::string(kLoadSource) + " failed: " + error.what());
+    }
+    return false;
+}
+
+void GdbFlashServer::ShowTargetOutput(FlashTarget& target) {
+    std::string output = target.TakeConsoleOutput();
+    while (!output.empty() && output.back() == '\n') {
+        output.pop_back();
+    }
+    if (!output.empty()) {
+        m_console.Line(output);
+    }
+}
+
+}  // namespace tolflash

@@ -1,0 +1,91 @@
+// What a GDB server adds so that GDB's own load programs Tolvaric flash through the plug-in: the memory map
+// of the device the plug-in identifies (qXfer:memory-map:read), and the flash packets (vFlashErase,
+// vFlashWrite, vFlashDone), whose vFlashDone runs one program load through the plug-in, erasing the sectors
+// it writes ("Necessary Sectors Only (for Program Load)") and verifying as the user's verify setting says.
+// tolflash gdb-proxy serves them in front of a board's GDB server, tolsim --flash-map for its simulated chip;
+// each opens the target for one request at a time, between two of GDB's requests, and closes it after.
+//
+// The device is identified once, at the qSupported reply (or the first of these packets, for a client that
+// sends none); for a target whose device the configuration tree does not describe, the reply offers no
+// memory map of its own and none of these packets is answered here (the caller passes them on, or answers
+// them as it would without), since a GDB that was offered a map goes wrong on the empty reply to its request
+// for it. The load's progress and a failure's text go to the console; GDB is told only OK or E01, since it
+// takes console output ('O' packets) for the reply itself while it waits for the reply to vFlashDone.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Console.h"
+#include "DeviceDescription.h"
+#include "HostProperties.h"
+#include "Settings.h"
+#include "TreeInstallation.h"
+#include "XmlPlatform.h"
+#include "hostkit/DebuggerHost.h"
+#include "remote/FlashPackets.h"
+
+namespace tolflash {
+
+// A target opened for one request: the debugger host over it, and the names the plug-in's factory is given.
+// Breakpoints that the host leaves in the target are taken out when it goes.
+class FlashTarget {
+  public:
+    virtual ~FlashTarget() = default;
+
+    virtual hostkit::DebuggerHost& Host() = 0;
+    virtual std::string Name() const = 0;
+    virtual std::string CpuIsaName() const = 0;
+    // What the target's side said for the user meanwhile (a GDB server's console output).
+    virtual std::string TakeConsoleOutput() { return ""; }
+};
+
+// Opens the target, its host reporting `installDirectory` (which ends in a separator) from
+// GetInstallDirectory. Throws hostkit::PortError or a ToolError.
+using FlashTargetOpener = std::function<std::unique_ptr<FlashTarget>(const std::string& installDirectory)>;
+
+// The configuration tree and the plug-in that `layers` name, checked before any client comes: throws an input
+// error for one that cannot be used.
+void CheckGdbFlashSupport(const SettingLayers& layers);
+
+class GdbFlashServer {
+  public:
+    // The tree, the plug-in, --otp and the verify setting come from `layers`. Throws an input error for a
+    // configuration tree that cannot be used.
+    GdbFlashServer(const SettingLayers& layers, FlashTargetOpener open, Console& console);
+
+    // The server's qSupported reply (expanded) as the client gets it: with qXfer:memory-map:read+ once the
+    // device is identified.
+    std::string Supported(std::string_view reply);
+    // The reply to `packet` (its payload as sent), or nullopt for a packet that is not served here.
+    std::optional<std::string> Answer(std::string_view packet);
+    // Both throw a usage or input error for settings that the device's properties refuse or a plug-in that
+    // cannot be loaded; a target that fails is shown as a warning and leaves the packets unserved.
+
+  private:
+    bool Identified();
+    bool Identify();
+    // Shows why the device is not identified; false.
+    bool Unidentified(const std::string& reason);
+    bool Load(const std::vector<remote::FlashBlock>& blocks);
+    void ShowTargetOutput(FlashTarget& target);
+
+    SettingLayers m_layers;
+    FlashTargetOpener m_open;
+    Console& m_console;
+    std::string m_sTreeDirectory;
+    std::string m_sPlugin;
+    TreeInstallation m_tree;
+    XmlPlatform m_xmlPlatform;
+    std::optional<bool> m_identified;
+    DeviceDescription m_description;
+    PropertyMap m_properties;
+    std::string m_sMemoryMap;
+    std::unique_ptr<remote::FlashPackets> m_pPackets;
+};
+
+}  // namespace tolflash

@@ -1,0 +1,62 @@
+#include "GdbServerChoice.h"
+
+#include <cstdlib>
+
+#include "ToolError.h"
+
+namespace tolflash {
+namespace {
+
+remote::GdbServerKind ServerKind(const std::string& name) {
+    const std::pair<const char*, remote::GdbServerKind> kinds[] = {
+        {"openocd", remote::GdbServerKind::kOpenOcd}, {"jlink", remote::GdbServerKind::kJLink},
+        {"pyocd", remote::GdbServerKind::kPyOcd},     {"qemu", remote::GdbServerKind::kQemu},
+        {"generic", remote::GdbServerKind::kGeneric},
+    };
+    for (const auto& [text, kind] : kinds) {
+        if (name == text) {
+            return kind;
+        }
+    }
+    throw UsageError("--gdb-server: expected openocd, jlink, pyocd, qemu or generic, not '" + name + "'");
+}
+
+std::chrono::milliseconds ReplyTimeout(const std::string& text) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(seconds > 0) || seconds > 3600) {
+        throw UsageError("--gdb-timeout: expected a number of seconds up to 3600, not '" + text + "'");
+    }
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+}  // namespace
+
+remote::ServerAddress GdbServerAddressOf(const GdbTargetRequest& request) {
+    const std::optional<remote::ServerAddress> address = remote::ParseServerAddress(request.sAddress);
+    if (!address) {
+        throw UsageError("--gdb: expected HOST:PORT (such as 127.0.0.1:3333), not '" + request.sAddress +
+                         "'");
+    }
+    return *address;
+}
+
+remote::GdbServerSettings GdbServerSettingsOf(const GdbTargetRequest& request) {
+    remote::GdbServerSettings settings = remote::PresetFor(ServerKind(request.sServer));
+    if (request.sBreakpoints == "hw") {
+        settings.breakpoints = remote::BreakpointType::kHardware;
+    } else if (request.sBreakpoints != "sw") {
+        throw UsageError("--gdb-breakpoints: expected sw or hw, not '" + request.sBreakpoints + "'");
+    }
+    settings.replyTimeout = ReplyTimeout(request.sTimeout);
+    if (request.sCore == "r4be" || request.sCore == "m3") {
+        settings.bigEndian = true;
+    } else if (request.sCore == "r4le") {
+        settings.bigEndian = false;
+    } else if (!request.sCore.empty()) {
+        throw UsageError("--core: expected r4be, r4le or m3, not '" + request.sCore + "'");
+    }
+    return settings;
+}
+
+}  // namespace tolflash

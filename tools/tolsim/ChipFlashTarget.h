@@ -1,0 +1,16 @@
+// The served chip as the target of one flash request from GDB (tolsim --flash-map): the project's debugger
+// host over the chip, as tolflash drives a simulated chip, run between two of the client's requests.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "GdbFlashServer.h"
+#include "sim/SimulatedDevice.h"
+
+namespace tolsim {
+
+std::unique_ptr<tolflash::FlashTarget> OpenChipFlashTarget(sim::SimulatedDevice& device,
+                                                           const std::string& installDirectory);
+
+}  // namespace tolsim
