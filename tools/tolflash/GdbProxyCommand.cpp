@@ -23,12 +23,7 @@ GdbTargetRequest BoardRequest(const SettingValues& settings) {
     if (!settings.Has("gdb")) {
         throw UsageError("gdb-proxy: give the board's GDB server with --gdb HOST:PORT");
     }
-    GdbTargetRequest request;
-    request.sAddress = settings.ValueOr("gdb", "");
-    request.sServer = settings.ValueOr("gdb-server", request.sServer);
-    request.sBreakpoints = settings.ValueOr("gdb-breakpoints", request.sBreakpoints);
-    request.sTimeout = settings.ValueOr("gdb-timeout", request.sTimeout);
-    request.sCore = settings.ValueOr("core", "");
+    GdbTargetRequest request = GdbTargetRequestOf(settings);
     GdbServerAddressOf(request);
     GdbServerSettingsOf(request);
     return request;

@@ -32,6 +32,22 @@ std::chrono::milliseconds ReplyTimeout(const std::string& text) {
 
 }  // namespace
 
+GdbTargetRequest GdbTargetRequestOf(const SettingValues& settings) {
+    GdbTargetRequest request;
+    request.sAddress = settings.ValueOr("gdb", "");
+    request.sServer = settings.ValueOr("gdb-server", request.sServer);
+    request.sBreakpoints = settings.ValueOr("gdb-breakpoints", request.sBreakpoints);
+    request.sTimeout = settings.ValueOr("gdb-timeout", request.sTimeout);
+    request.sCore = settings.ValueOr("core", "");
+    return request;
+}
+
+std::string BoardCpuIsaName(const GdbTargetRequest& request, hostkit::CoreProfile described) {
+    const bool mClass =
+        request.sCore.empty() ? described == hostkit::CoreProfile::kMClass : request.sCore == "m3";
+    return mClass ? "XM3ISA" : "XR4ISA";
+}
+
 remote::ServerAddress GdbServerAddressOf(const GdbTargetRequest& request) {
     const std::optional<remote::ServerAddress> address = remote::ParseServerAddress(request.sAddress);
     if (!address) {

@@ -3,11 +3,21 @@
 // names its option.
 #pragma once
 
+#include <string>
+
+#include "Settings.h"
 #include "Target.h"
+#include "hostkit/TargetPort.h"
 #include "remote/GdbServerSettings.h"
 #include "remote/TcpStream.h"
 
 namespace tolflash {
+
+// The board's server and core as the settings name them (gdb, gdb-server, gdb-breakpoints, gdb-timeout,
+// core), the defaults for the rest; not yet checked.
+GdbTargetRequest GdbTargetRequestOf(const SettingValues& settings);
+// The CPU ISA name for the plug-in: the core the user named, else the profile the server describes.
+std::string BoardCpuIsaName(const GdbTargetRequest& request, hostkit::CoreProfile described);
 
 remote::ServerAddress GdbServerAddressOf(const GdbTargetRequest& request);
 remote::GdbServerSettings GdbServerSettingsOf(const GdbTargetRequest& request);

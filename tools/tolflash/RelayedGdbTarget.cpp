@@ -12,24 +12,19 @@ class RelayedGdbTarget : public FlashTarget {
     RelayedGdbTarget(remote::GdbRemoteClient& client, const GdbTargetRequest& request,
                      const std::string& installDirectory)
         : m_sName("gdb:" + request.sAddress),
-          m_sCore(request.sCore),
+          m_request(request),
           m_port(client, GdbServerSettingsOf(request)),
           m_host(m_port, installDirectory),
           m_client(client) {}
 
     hostkit::DebuggerHost& Host() override { return m_host; }
     std::string Name() const override { return m_sName; }
-    // The core the user named, else the one the server describes.
-    std::string CpuIsaName() const override {
-        const bool mClass =
-            m_sCore.empty() ? m_port.Profile() == hostkit::CoreProfile::kMClass : m_sCore == "m3";
-        return mClass ? "XM3ISA" : "XR4ISA";
-    }
+    std::string CpuIsaName() const override { return BoardCpuIsaName(m_request, m_port.Profile()); }
     std::string TakeConsoleOutput() override { return m_client.TakeConsoleOutput(); }
 
   private:
     std::string m_sName;
-    std::string m_sCore;
+    GdbTargetRequest m_request;
     remote::GdbRemotePort m_port;
     hostkit::DebuggerHost m_host;
     remote::GdbRemoteClient& m_client;

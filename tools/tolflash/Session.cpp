@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "GdbServerChoice.h"
 #include "ToolError.h"
 #include "ToolLocations.h"
 
@@ -57,12 +58,7 @@ std::unique_ptr<Target> Session::OpenChip(const SettingValues& settings) {
 }
 
 std::unique_ptr<Target> Session::OpenBoard(const SettingValues& settings) {
-    GdbTargetRequest request;
-    request.sAddress = settings.ValueOr("gdb", "");
-    request.sServer = settings.ValueOr("gdb-server", request.sServer);
-    request.sBreakpoints = settings.ValueOr("gdb-breakpoints", request.sBreakpoints);
-    request.sTimeout = settings.ValueOr("gdb-timeout", request.sTimeout);
-    request.sCore = settings.ValueOr("core", "");
+    GdbTargetRequest request = GdbTargetRequestOf(settings);
     request.sInstallDirectory = m_tree.InstallDirectory();
     return OpenGdbTarget(request);
 }
