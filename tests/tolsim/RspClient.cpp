@@ -1,5 +1,9 @@
 #include "RspClient.h"
 
+#include <gtest/gtest.h>
+
+#include <vector>
+
 #include "remote/TcpStream.h"
 
 namespace tolsim_test {
@@ -54,6 +58,22 @@ std::string RspClient::NextReply() {
 std::string RspClient::Request(const std::string& payload) {
     SendRaw(remote::FramePacket(payload));
     return NextReply();
+}
+
+std::string RspClient::ReadObject(const std::string& prefix) {
+    std::string object;
+    for (;;) {
+        const std::string reply = Request(prefix + HexAddress(static_cast<uint32_t>(object.size())) + ",40");
+        if (reply.empty() || (reply.front() != 'm' && reply.front() != 'l')) {
+            ADD_FAILURE() << "qXfer reply " << reply;
+            return object;
+        }
+        const std::vector<uint8_t> part = *remote::UnescapeBinary(reply.substr(1));
+        object.append(part.begin(), part.end());
+        if (reply.front() == 'l') {
+            return object;
+        }
+    }
 }
 
 std::string RspClient::StartNoAckMode() {

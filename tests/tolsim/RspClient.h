@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ class RspClient {
     bool Connected() const { return m_stream != nullptr; }
     // Sends `payload` as a packet and returns the reply's payload ("<none>" when none came).
     std::string Request(const std::string& payload);
+    // A whole qXfer object (request prefix such as "qXfer:features:read:target.xml:"), read in pieces of 0x40
+    // as a client with a small buffer reads it; a reply that is no piece fails the test.
+    std::string ReadObject(const std::string& prefix);
     // Bytes as they are: a packet framed by the test, an acknowledgment, the interrupt byte.
     void SendRaw(const std::string& bytes);
     // The next event from the server; nullopt when the connection closed or nothing came for a long while.
@@ -35,6 +39,13 @@ class RspClient {
     bool m_bAcknowledge = true;
     remote::PacketReader m_reader;
 };
+
+// An address or length as the packets write it: hex without leading zeros.
+inline std::string HexAddress(uint32_t address) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%x", address);
+    return text;
+}
 
 // Bytes as hex, and a little-endian instruction word's bytes (ARM code is little-endian also in BE8).
 std::string Hex(const std::string& bytes);

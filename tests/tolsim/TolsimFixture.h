@@ -23,12 +23,6 @@ inline bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-inline std::string HexAddress(uint32_t address) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%x", address);
-    return text;
-}
-
 class TolsimFixture : public ::testing::Test {
   protected:
     // Starts tolsim on `chip` with more `arguments` (--once, ...) and connects to it.

@@ -9,22 +9,6 @@ constexpr const char* kSupported = "PacketSize=4000;QStartNoAckMode+;qXfer:featu
 
 class TolsimFlashMapTest : public TolsimFixture {
   protected:
-    // The whole memory map, read in pieces as a client with a small buffer reads it.
-    std::string ReadMemoryMap() {
-        std::string xml;
-        for (;;) {
-            const std::string reply = Request("qXfer:memory-map:read::" + HexAddress(xml.size()) + ",40");
-            if (reply.empty() || (reply.front() != 'm' && reply.front() != 'l')) {
-                ADD_FAILURE() << "qXfer reply " << reply;
-                return xml;
-            }
-            const std::vector<uint8_t> part = *remote::UnescapeBinary(reply.substr(1));
-            xml.append(part.begin(), part.end());
-            if (reply.front() == 'l') {
-                return xml;
-            }
-        }
-    }
     std::string Write(uint32_t address, const std::string& bytes) {
         return Request("vFlashWrite:" + HexAddress(address) + ":" +
                        remote::EscapeBinary(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
@@ -48,7 +32,7 @@ TEST_F(TolsimFlashMapTest, OffersTheMemoryMapOfAChipTheTreeDescribes) {
     Start("tv5701-r4be", {"--flash-map"});
     EXPECT_EQ(Request("qSupported:multiprocess+;xmlRegisters=arm"),
               std::string(kSupported) + ";qXfer:memory-map:read+");
-    EXPECT_EQ(ReadMemoryMap(),
+    EXPECT_EQ(m_pClient->ReadObject("qXfer:memory-map:read::"),
               "<?xml version=\"1.0\"?>\n"
               "<!DOCTYPE memory-map PUBLIC \"+//IDN gnu.org//DTD GDB Memory Map V1.0//EN\"\n"
               "                            \"http://sourceware.org/gdb/gdb-memory-map.dtd\">\n"

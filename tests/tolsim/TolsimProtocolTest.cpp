@@ -9,31 +9,13 @@ namespace {
 
 using TolsimProtocolTest = TolsimFixture;
 
-// The whole target description, read in pieces as a client with a small buffer reads it.
-std::string ReadTargetDescription(RspClient& client) {
-    std::string xml;
-    for (;;) {
-        const std::string reply =
-            client.Request("qXfer:features:read:target.xml:" + HexAddress(xml.size()) + ",40");
-        if (reply.empty() || (reply.front() != 'm' && reply.front() != 'l')) {
-            ADD_FAILURE() << "qXfer reply " << reply;
-            return xml;
-        }
-        const std::vector<uint8_t> part = *remote::UnescapeBinary(reply.substr(1));
-        xml.append(part.begin(), part.end());
-        if (reply.front() == 'l') {
-            return xml;
-        }
-    }
-}
-
 TEST_F(TolsimProtocolTest, AnnouncesItsFeaturesAndDescribesTheCoreItRuns) {
     for (const std::string chip : {"tv5701-r4be", "tv5703-m3be"}) {
         SCOPED_TRACE(chip);
         Start(chip);
         EXPECT_EQ(Request("qSupported:multiprocess+;swbreak+;xmlRegisters=arm"),
                   "PacketSize=4000;QStartNoAckMode+;qXfer:features:read+;vContSupported+");
-        const std::string xml = ReadTargetDescription(*m_pClient);
+        const std::string xml = m_pClient->ReadObject("qXfer:features:read:target.xml:");
         EXPECT_TRUE(Contains(xml, "<feature name=\"org.gnu.gdb.arm.core\">")) << xml;
         // The M3 runs on the R5 model too: a CPSR, no M-profile xPSR.
         const std::regex reg("<reg name=\"(\\w+)\" bitsize=\"32\" regnum=\"(\\d+)\"");
