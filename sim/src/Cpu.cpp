@@ -3,6 +3,8 @@
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
@@ -202,12 +204,48 @@ void Cpu::Read(uint32_t address, void* buffer, size_t size) const {
 }
 
 void Cpu::Write(uint32_t address, const void* buffer, size_t size) {
+    const ByteRange changed = ChangedBytes(address, static_cast<const uint8_t*>(buffer), size);
+    if (changed.first == changed.second) {
+        return;
+    }
     if (uc_mem_write(m_pEngine.get(), address, buffer, size) != UC_ERR_OK) {
         throw std::runtime_error(FormatText("no memory at 0x%08X (%zu bytes)", address, size));
     }
     // Unicorn keeps translated code across uc_mem_write: drop it, or a newly loaded program would run the old
-    // one's instructions.
-    uc_ctl_remove_cache(m_pEngine.get(), uint64_t{address}, uint64_t{address} + size);
+    // one's instructions. Only the code of bytes that changed: an algorithm loaded again for every block,
+    // whose data changed as it ran, keeps the translation of its code.
+    uc_ctl_remove_cache(m_pEngine.get(), changed.first, changed.second);
+}
+
+// Compared a chunk at a time, so that a large write needs no copy of the memory it replaces. Memory that
+// cannot be read counts as changed: the write then fails with its own text.
+Cpu::ByteRange Cpu::ChangedBytes(uint32_t address, const uint8_t* bytes, size_t size) const {
+    ByteRange changed{address, address};
+    std::array<uint8_t, 4096> held;
+    for (size_t done = 0; done < size; done += held.size()) {
+        const size_t count = std::min(size - done, held.size());
+        const uint8_t* written = bytes + done;
+        if (uc_mem_read(m_pEngine.get(), address + done, held.data(), count) != UC_ERR_OK) {
+            return {address, uint64_t{address} + size};
+        }
+        if (std::memcmp(held.data(), written, count) == 0) {
+            continue;
+        }
+        size_t front = 0;
+        while (held[front] == written[front]) {
+            ++front;
+        }
+        size_t back = count;
+        while (held[back - 1] == written[back - 1]) {
+            --back;
+        }
+        const uint64_t chunk = uint64_t{address} + done;
+        if (changed.first == changed.second) {
+            changed.first = chunk + front;
+        }
+        changed.second = chunk + back;
+    }
+    return changed;
 }
 
 uint32_t Cpu::ReadRegister(int id) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "sim/FlashControllerRegisters.h"
@@ -117,7 +118,7 @@ uint32_t FlashController::Program(uint32_t address, uint32_t data) {
 }
 
 uint32_t FlashController::ProgramCells(uint32_t address, const uint8_t* bytes, uint32_t size) {
-    std::vector<uint8_t> cells(size);
+    std::array<uint8_t, kMostProgrammedBytes> cells;
     m_cells.Read(address, cells.data(), size);
     for (uint32_t i = 0; i < size; ++i) {
         if ((bytes[i] & ~cells[i]) != 0) {
@@ -156,9 +157,15 @@ bool FlashController::EraseCells(uint32_t address, uint32_t length) {
 }
 
 bool FlashController::ReadsBack(uint32_t address, const uint8_t* bytes, uint32_t size) const {
-    std::vector<uint8_t> cells(size);
-    m_cells.Read(address, cells.data(), size);
-    return std::equal(cells.begin(), cells.end(), bytes);
+    std::array<uint8_t, 256> cells;
+    for (uint32_t done = 0; done < size; done += static_cast<uint32_t>(cells.size())) {
+        const uint32_t count = std::min(size - done, static_cast<uint32_t>(cells.size()));
+        m_cells.Read(address + done, cells.data(), count);
+        if (std::memcmp(cells.data(), bytes + done, count) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace sim

@@ -1,10 +1,12 @@
 #include "sim/FlashLayout.h"
 
+#include <algorithm>
+
 namespace sim {
 namespace {
 
-bool Holds(uint32_t start, uint32_t length, uint32_t address, uint32_t size) {
-    return address >= start && uint64_t{address} + size <= uint64_t{start} + length;
+bool Holds(uint32_t start, uint32_t length, uint64_t address, uint64_t size) {
+    return address >= start && address + size <= uint64_t{start} + length;
 }
 
 }  // namespace
@@ -13,21 +15,31 @@ FlashLocation FlashLayout::Locate(uint32_t address, uint32_t size) const {
     for (const FlashAreaLayout& area : m_vAreas) {
         const bool data = Holds(area.uiStart, area.uiLength, address, size);
         const bool correction = Holds(area.uiCorrectionStart, CorrectionLength(area.uiLength), address, size);
-        if (!data && !correction) {
-            continue;
+        if (data || correction) {
+            return {&area, correction,
+                    data ? SectorHolding(area, address, size)
+                         : SectorHolding(area, DataAddress(area, address), uint64_t{size} * 8)};
         }
-        FlashLocation location{&area, correction, nullptr};
-        for (const FlashSectorLayout& sector : area.vSectors) {
-            const bool inSector = data ? Holds(sector.uiStart, sector.uiLength, address, size)
-                                       : Holds(CorrectionAddress(area, sector.uiStart),
-                                               CorrectionLength(sector.uiLength), address, size);
-            if (inSector) {
-                location.pSector = &sector;
-            }
-        }
-        return location;
     }
     return {};
+}
+
+// The sectors follow each other in address order: the one that starts last at or below the address is the
+// only one that can hold it. A range of correction bytes lies in a sector when its 8-byte units do.
+const FlashSectorLayout* FlashLayout::SectorHolding(const FlashAreaLayout& area, uint32_t address,
+                                                    uint64_t size) {
+    const auto after = std::upper_bound(
+        area.vSectors.begin(), area.vSectors.end(), address,
+        [](uint32_t value, const FlashSectorLayout& sector) { return value < sector.uiStart; });
+    if (after == area.vSectors.begin()) {
+        return nullptr;
+    }
+    const FlashSectorLayout& sector = *std::prev(after);
+    return Holds(sector.uiStart, sector.uiLength, address, size) ? &sector : nullptr;
+}
+
+uint32_t FlashLayout::DataAddress(const FlashAreaLayout& area, uint32_t correctionAddress) {
+    return area.uiStart + (correctionAddress - area.uiCorrectionStart) * 8;
 }
 
 uint32_t FlashLayout::CorrectionAddress(const FlashAreaLayout& area, uint32_t address) {

@@ -1,5 +1,6 @@
 #include "sim/FlashMemory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -20,15 +21,25 @@ void FlashMemory::MapInto(Cpu& cpu) {
     }
 }
 
+bool FlashMemory::Block::Holds(uint32_t address, size_t size) const {
+    return address >= uiStart && uint64_t{address} + size <= uint64_t{uiStart} + vBytes.size();
+}
+
+// The controller reads and writes cell after cell of one block: the block of the last access is tried first.
+// The blocks are page runs in address order, so only the one that starts last at or below the address can
+// hold it.
 size_t FlashMemory::BlockHolding(uint32_t address, size_t size) const {
-    for (size_t i = 0; i < m_vBlocks.size(); ++i) {
-        const Block& block = m_vBlocks[i];
-        if (address >= block.uiStart &&
-            uint64_t{address} + size <= uint64_t{block.uiStart} + block.vBytes.size()) {
-            return i;
-        }
+    if (m_uiLastBlock < m_vBlocks.size() && m_vBlocks[m_uiLastBlock].Holds(address, size)) {
+        return m_uiLastBlock;
     }
-    throw std::runtime_error(FormatText("no flash at 0x%08X (%zu bytes)", address, size));
+    const auto after =
+        std::upper_bound(m_vBlocks.begin(), m_vBlocks.end(), address,
+                         [](uint32_t value, const Block& block) { return value < block.uiStart; });
+    if (after == m_vBlocks.begin() || !std::prev(after)->Holds(address, size)) {
+        throw std::runtime_error(FormatText("no flash at 0x%08X (%zu bytes)", address, size));
+    }
+    m_uiLastBlock = static_cast<size_t>(std::prev(after) - m_vBlocks.begin());
+    return m_uiLastBlock;
 }
 
 void FlashMemory::Read(uint32_t address, void* buffer, size_t size) const {

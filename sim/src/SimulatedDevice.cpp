@@ -16,6 +16,7 @@ namespace sim {
 namespace {
 
 constexpr std::array<char, 8> kStateMagic = {'T', 'V', 'S', 'I', 'M', 'F', 'L', '1'};
+constexpr uint32_t kCellChunkBytes = 0x4000;
 
 void MapRegions(Cpu& cpu, const std::vector<MemoryRegion>& regions, uint32_t access) {
     for (const MemoryRegion& run : Cpu::PageRuns(regions)) {
@@ -169,9 +170,15 @@ void SimulatedDevice::OverwriteFlash(uint32_t address, const void* data, size_t 
     m_flash.Write(address, data, size);
 }
 
+// Both go through the cells a chunk at a time: a copy of all of them would cost as much again.
 void SimulatedDevice::EraseAllFlash() {
+    std::array<uint8_t, kCellChunkBytes> erased;
+    erased.fill(0xFF);
     for (const MemoryRegion& cells : m_layout.AllCells()) {
-        m_flash.Write(cells.uiStart, std::vector<uint8_t>(cells.uiLength, 0xFF).data(), cells.uiLength);
+        for (uint64_t done = 0; done < cells.uiLength; done += kCellChunkBytes) {
+            m_flash.Write(static_cast<uint32_t>(cells.uiStart + done), erased.data(),
+                          static_cast<size_t>(std::min<uint64_t>(cells.uiLength - done, kCellChunkBytes)));
+        }
     }
 }
 
@@ -179,12 +186,16 @@ void SimulatedDevice::SaveState(std::ostream& out) const {
     const std::vector<MemoryRegion> cells = m_layout.AllCells();
     out.write(kStateMagic.data(), kStateMagic.size());
     WriteNumber(out, static_cast<uint32_t>(cells.size()));
+    std::array<char, kCellChunkBytes> chunk;
     for (const MemoryRegion& range : cells) {
-        std::vector<uint8_t> bytes(range.uiLength);
-        m_flash.Read(range.uiStart, bytes.data(), bytes.size());
         WriteNumber(out, range.uiStart);
         WriteNumber(out, range.uiLength);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        for (uint64_t done = 0; done < range.uiLength; done += kCellChunkBytes) {
+            const auto count =
+                static_cast<uint32_t>(std::min<uint64_t>(range.uiLength - done, kCellChunkBytes));
+            m_flash.Read(static_cast<uint32_t>(range.uiStart + done), chunk.data(), count);
+            out.write(chunk.data(), count);
+        }
     }
     if (!out.flush()) {
         throw std::runtime_error("cannot write the state file");

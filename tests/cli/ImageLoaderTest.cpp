@@ -1,6 +1,13 @@
 // The image loaders: every format gives the same blocks for the same program, gaps stay gaps, and bad files
 // are refused with a message that names the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <thread>
 
 #include "ImageFixture.h"
 #include "ImageLoader.h"
@@ -146,6 +153,45 @@ TEST(ImageLoaderTest, PiecesNeverCrossAMultipleOfTheBlockSize) {
     EXPECT_EQ(pieces[1].uiAddress, 0x1000u);
     EXPECT_EQ(pieces[1].vBytes.size(), 0x20u);
     EXPECT_EQ(pieces[2].uiAddress, 0x2000u);
+
+    tolflash::Image meeting("test");
+    meeting.Add(0x1000, bytes.data(), 0x10);
+    meeting.Add(0x0FF0, bytes.data(), 0x10);  // ends at a multiple, where the first block starts
+    const std::vector<ImageBlock> cut = meeting.Pieces(0x1000);
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[0].uiAddress, 0x0FF0u);
+    EXPECT_EQ(cut[0].vBytes.size(), 0x10u);
+    EXPECT_EQ(cut[1].uiAddress, 0x1000u);
+    EXPECT_EQ(cut[1].vBytes.size(), 0x10u);
+}
+
+// A file is read whole whatever it is: from a pipe, which has no size, chunk by chunk.
+TEST(ImageLoaderTest, APipeGivesTheImageThatItsFileGives) {
+    test_support::TempDirectory directory;
+    std::string data;
+    for (int index = 0; index < 0x20000; ++index) {
+        data += static_cast<char>(index * 7 + index / 0x100);
+    }
+    directory.WriteFile("data.bin", data);
+    const std::string command =
+        "cd '" + directory.Path() + "' && srec_cat data.bin -binary -offset 0x10000 -o data.hex -intel";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string text = cli_test::ReadWholeFile(directory.Path() + "data.hex");
+    const std::string pipe = directory.Path() + "pipe.hex";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << text; });
+    std::optional<tolflash::Image> image;
+    try {
+        image = tolflash::LoadImage(image_test::RequestFor(pipe));
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+        std::ifstream(pipe).ignore(std::numeric_limits<std::streamsize>::max());  // lets the writer end
+    }
+    writer.join();
+    ASSERT_TRUE(image);
+    image_test::ExpectBlocks(*image, {{0x10000, BytesOf(data)}}, "pipe.hex");
+    image_test::ExpectBlocks(tolflash::LoadImage(image_test::RequestFor(directory.Path() + "data.hex")),
+                             {{0x10000, BytesOf(data)}}, "data.hex");
 }
 
 }  // namespace

@@ -21,14 +21,16 @@ void PutLittleEndian(std::vector<uint8_t>& code, uint32_t value, int size) {
 }
 
 // Code of `count` instructions in blocks of two, a no-op and a branch to the next instruction: ARM code, or
-// Thumb code for the M3. Code is little-endian in BE8 as well.
-std::vector<uint8_t> TinyBlocks(size_t count, bool thumb) {
+// Thumb code for the M3. Code is little-endian in BE8 as well. The no-op moves register `variant` to itself,
+// so that variants are different code that does the same.
+std::vector<uint8_t> TinyBlocks(size_t count, bool thumb, unsigned variant = 0) {
     std::vector<uint8_t> code;
     for (size_t i = 0; i < count; ++i) {
+        // mov rV, rV; b to the next instruction
         if (thumb) {
-            PutLittleEndian(code, i % 2 == 0 ? 0x4600 : 0xE7FF, 2);  // mov r0, r0; b .+2
+            PutLittleEndian(code, i % 2 == 0 ? 0x4600 | variant * 9 : 0xE7FF, 2);
         } else {
-            PutLittleEndian(code, i % 2 == 0 ? 0xE1A00000 : 0xEAFFFFFF, 4);  // mov r0, r0; b .+4
+            PutLittleEndian(code, i % 2 == 0 ? 0xE1A00000 | variant * 0x1001 : 0xEAFFFFFF, 4);
         }
     }
     return code;
@@ -42,15 +44,33 @@ sim::Cpu::Stop::Kind RunCode(sim::SimulatedDevice& device, const std::vector<uin
 }
 
 // Unicorn 2.0.1 without renewal crashes in here once its translation buffer has filled (about 1.25 GiB are
-// translated, 1.57 MB per iteration).
+// translated, 1.57 MB per iteration). Each load changes the code: code loaded again unchanged keeps its
+// translation.
 TEST(CpuTest, ReloadedCodeBeyondTheTranslationBufferRuns) {
     sim::SimulatedDevice device(sim::LoadShippedChip("tv5702-r4le"));
-    const std::vector<uint8_t> code = TinyBlocks(8192, false);
+    const std::vector<uint8_t> variants[] = {TinyBlocks(8192, false, 0), TinyBlocks(8192, false, 1)};
     for (int i = 0; i < 800; ++i) {
-        ASSERT_EQ(RunCode(device, code), kBreakpoint) << "iteration " << i;
+        ASSERT_EQ(RunCode(device, variants[i % 2]), kBreakpoint) << "iteration " << i;
     }
     EXPECT_GE(device.Processor().Renewals(), 6u);
     EXPECT_EQ(device.Processor().InstructionsExecuted(), 800u * 8192);
+}
+
+// A load that leaves the code as it was keeps its translation; one that changes only its far end, beyond the
+// first page, runs the new code.
+TEST(CpuTest, ReloadedCodeRunsAsLoaded) {
+    sim::SimulatedDevice device(sim::LoadShippedChip("tv5702-r4le"));
+    sim::Cpu& cpu = device.Processor();
+    const auto runWithLast = [&](uint32_t instruction) {
+        std::vector<uint8_t> code = TinyBlocks(2048, false);
+        PutLittleEndian(code, instruction, 4);
+        cpu.WriteRegister(UC_ARM_REG_R0, 0);
+        EXPECT_EQ(RunCode(device, code), kBreakpoint);
+        return cpu.ReadRegister(UC_ARM_REG_R0);
+    };
+    EXPECT_EQ(runWithLast(0xE3A00001), 1u);  // mov r0, #1
+    EXPECT_EQ(runWithLast(0xE3A00001), 1u) << "loaded again unchanged";
+    EXPECT_EQ(runWithLast(0xE3A00002), 2u) << "the last instruction changed";  // mov r0, #2
 }
 
 // Unicorn looks at its stops when it translates code: a stop that comes or goes in code that has run before

@@ -31,8 +31,8 @@ class Image {
     // Adds bytes at `address` (64 bits, so that loaders can hand on what the file says); joins them to a
     // block that ends right there. Throws an input error for bytes beyond 0xFFFFFFFF or bytes that overlap
     // bytes already added.
-    // `where` names the place in the file in those errors ("app.hex: 12"); empty: the file.
-    void Add(uint64_t address, const uint8_t* data, size_t count, const std::string& where = "");
+    // `line` names the place in the file in those errors ("app.hex: 12"); 0: the file.
+    void Add(uint64_t address, const uint8_t* data, size_t count, size_t line = 0);
     // A text that names the file (and the line) and says what was taken or left out.
     void AddWarning(std::string warning);
     void DeclareBigEndian(bool bigEndian) { m_bDeclaredBigEndian = bigEndian; }

@@ -1,5 +1,7 @@
 #include "ProgramLoad.h"
 
+#include <optional>
+
 #include "KeptBytes.h"
 
 namespace tolflash {
@@ -18,8 +20,11 @@ LoadOutcome RunLoad(Session& session, FlashDriver& driver, const PropertyMap& pr
         kept.empty() ? blocks : WithKeptBytes(plan.WrittenRuns(), kept, request.uiBlockSize);
     uint64_t comparisonRuns = 0;
     if (request.bSkipUnchanged) {
-        const LoadPlan whole(load, properties, device);
-        SkipOutcome skip = SkipUnchanged(session, driver, properties, whole, device, request.uiBlockSize);
+        // Without kept bytes the load is the image's pieces, which `plan` describes already.
+        const std::optional<LoadPlan> withKept =
+            kept.empty() ? std::nullopt : std::make_optional<LoadPlan>(load, properties, device);
+        SkipOutcome skip = SkipUnchanged(session, driver, properties, withKept ? *withKept : plan, device,
+                                         request.uiBlockSize);
         load = std::move(skip.vBlocks);
         outcome.ullUnchanged = skip.vUnchanged.size();
         outcome.vUnchanged = std::move(skip.vUnchanged);

@@ -113,8 +113,7 @@ void RecordLines::AddData(Image& image, uint64_t address, const uint8_t* data, s
         throw Error(FormatText("the record's data at 0x%llX runs past 0xFFFFFFFF",
                                static_cast<unsigned long long>(address)));
     }
-    image.Add(address, data, count,
-              FormatText("%s: %zu", m_sSource.c_str(), std::max<size_t>(m_uiLineNumber, 1)));
+    image.Add(address, data, count, std::max<size_t>(m_uiLineNumber, 1));
 }
 
 void RecordLines::Incomplete(Image& image, bool allowed, const std::string& what) const {

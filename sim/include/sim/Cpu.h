@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/ChipDescription.h"
@@ -112,6 +113,10 @@ class Cpu : public TargetMemory {
     // engine owns, R0-R15 and CPSR. The old engine stays in use when this raises.
     void Renew();
     void DropCodeAtChangedStops(const std::set<uint32_t>& stops);
+    // The addresses [first, second) from the first to the last byte that writing `bytes` at `address` would
+    // change; first == second when it would change none.
+    using ByteRange = std::pair<uint64_t, uint64_t>;
+    ByteRange ChangedBytes(uint32_t address, const uint8_t* bytes, size_t size) const;
     static void CountInstruction(uc_struct* engine, uint64_t address, uint32_t size, void* self);
     static void CountTranslation(uc_struct* engine, uc_tb* block, uc_tb* previous, void* self);
 

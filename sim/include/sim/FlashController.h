@@ -29,8 +29,12 @@ class FlashController : public RegisterDevice {
     static uint8_t CorrectionCode(const uint8_t* data);
 
   private:
+    // A word, or a correction byte.
+    static constexpr uint32_t kMostProgrammedBytes = 4;
+
     void Execute(uint32_t command);
     uint32_t Program(uint32_t address, uint32_t data);
+    // Programs `size` bytes (at most kMostProgrammedBytes).
     uint32_t ProgramCells(uint32_t address, const uint8_t* bytes, uint32_t size);
     uint32_t EraseSector(uint32_t address);
     // Erases the cells; false when a stuck bit keeps one of them from reading 0xFF.

@@ -16,6 +16,7 @@ struct FlashLocation {
     const FlashSectorLayout* pSector = nullptr;
 };
 
+// The sectors of an area follow each other in address order, as chip files give them.
 class FlashLayout {
   public:
     explicit FlashLayout(const std::vector<FlashAreaLayout>& areas) : m_vAreas(areas) {}
@@ -30,6 +31,12 @@ class FlashLayout {
     const std::vector<FlashAreaLayout>& Areas() const { return m_vAreas; }
 
   private:
+    // The sector of `area` that holds the data bytes [address, address + size); null when none does.
+    static const FlashSectorLayout* SectorHolding(const FlashAreaLayout& area, uint32_t address,
+                                                  uint64_t size);
+    // The first data address of the 8-byte unit whose correction byte is at `correctionAddress`.
+    static uint32_t DataAddress(const FlashAreaLayout& area, uint32_t correctionAddress);
+
     std::vector<FlashAreaLayout> m_vAreas;
 };
 

@@ -38,6 +38,8 @@ class FlashMemory : public TargetMemory {
     struct Block {
         uint32_t uiStart;
         std::vector<uint8_t> vBytes;
+
+        bool Holds(uint32_t address, size_t size) const;
     };
     struct StuckBits {
         uint8_t mask = 0;
@@ -48,7 +50,8 @@ class FlashMemory : public TargetMemory {
     // Forces the stuck bits onto the cells [address, address + size) of `block`.
     void ApplyStuckBits(Block& block, uint32_t address, size_t size);
 
-    std::vector<Block> m_vBlocks;
+    std::vector<Block> m_vBlocks;               // in address order
+    mutable size_t m_uiLastBlock = 0;           // of the last access
     std::map<uint32_t, StuckBits> m_stuckBits;  // by cell address
 };
 
