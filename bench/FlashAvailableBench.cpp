@@ -1,7 +1,9 @@
-// Cost of one availability query, which parses and validates the whole configuration tree every time: a
-// generated tree of 30 device description files whose match is the last one listed. In the same run, xmllint
-// validates the same files (the device list, the 30 descriptions, the chosen one again and the library list);
-// the ratio of the two times is the figure of interest.
+// Cost of one availability query, which reads the configuration tree again every time: a generated tree of 30
+// device description files whose match is the last one listed (each candidate is read as far as its document
+// element, the chosen one in full and validated, as the library list is). In the same run, xmllint validates
+// in full every file the query reads, as often as whole parses of every candidate would (the device list,
+// the 30 descriptions, the chosen one again and the library list); the ratio of the two times is the figure
+// of interest.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,5 +1,5 @@
-// The configuration load that every availability query runs: nothing is cached, every file is parsed and
-// validated again and the device description is rebuilt from what the files say now.
+// The configuration load that every availability query runs: nothing is kept from one load to the next, every
+// file is read and validated again and the device description is rebuilt from what the files say now.
 #include <boost/filesystem.hpp>
 
 #include "boundary/FlashTolvaric.h"

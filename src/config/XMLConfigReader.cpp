@@ -2,21 +2,21 @@
 
 #include <boost/filesystem.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
-#include <xercesc/dom/DOMException.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/sax/SAXException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLException.hpp>
 
 #include <algorithm>
 #include <fstream>
 
 #include "boundary/Trace.h"
 #include "config/DomAccess.h"
+#include "config/HandlerInstallation.h"
 #include "config/WithStandardOutOfMemory.h"
 #include "config/XMLErrorHandler.h"
+#include "config/XercesFailure.h"
 
 namespace {
 
@@ -24,20 +24,6 @@ namespace {
 // entities and character references do not count), and nested entities stop long before they could exhaust
 // time or memory.
 constexpr XMLSize_t kEntityExpansionLimit = 1000;
-
-// Removes the error handler from the parser however the parse ends.
-class HandlerInstallation {
-  public:
-    HandlerInstallation(xercesc::XercesDOMParser& parser, XMLErrorHandler& handler) : m_parser(parser) {
-        m_parser.setErrorHandler(&handler);
-    }
-    ~HandlerInstallation() { m_parser.setErrorHandler(nullptr); }
-    HandlerInstallation(const HandlerInstallation&) = delete;
-    HandlerInstallation& operator=(const HandlerInstallation&) = delete;
-
-  private:
-    xercesc::XercesDOMParser& m_parser;
-};
 
 // A directory opens as a stream on some systems, but holds no document to parse (and Xerces loses memory
 // when it tries).
@@ -63,51 +49,71 @@ XMLConfigReader::XMLConfigReader(const std::string& schemaDirectory, const std::
       m_sConfigDirectory(configDirectory) {
     m_pSecurityManager->setEntityExpansionLimit(kEntityExpansionLimit);
     m_pParser->setSecurityManager(m_pSecurityManager.get());
+    // Whitespace that a schema declares insignificant (between the elements of element-only content) is no
+    // text that any reader takes: they read attributes and the text of code lines, which is never such.
+    m_pParser->setIncludeIgnorableWhitespace(false);
 }
 
 XMLConfigReader::~XMLConfigReader() = default;
 
 std::string XMLConfigReader::ParseFile(const std::string& file, const std::string& schema) {
-    return Parse(file, schema).sError;
+    return Noted(Parse(file, schema, Extent::kWhole)).sError;
 }
 
 std::string XMLConfigReader::ParseBytes(const std::string& file, std::string_view bytes,
                                         const std::string& schema) {
-    return ParseDocument(m_sConfigDirectory + file, bytes, schema).sError;
+    return Noted(ParseDocument(m_sConfigDirectory + file, bytes, schema, Extent::kWhole)).sError;
 }
 
 void XMLConfigReader::ParseFileForLookUp(const std::string& file, const std::string& schema) {
-    AddDiagnostics(Parse(file, schema).vFatalErrors);
+    AddDiagnostics(Noted(Parse(file, schema, Extent::kWhole)).vFatalErrors);
+    m_Grammars.Forget(*m_pParser);
 }
 
-XMLConfigReader::ParseOutcome XMLConfigReader::Parse(const std::string& file, const std::string& schema) {
+XMLConfigReader::ParseOutcome XMLConfigReader::Parse(const std::string& file, const std::string& schema,
+                                                     Extent extent) {
     const std::string path = m_sConfigDirectory + file;
     if (!OpensAsFile(path)) {
-        return {false, "The file " + path + " does not exist", {}};
+        return {false, "The file " + path + " does not exist", {}, {}};
     }
-    return ParseDocument(path, std::nullopt, schema);
+    return ParseDocument(path, std::nullopt, schema, extent);
 }
 
+XMLConfigReader::ParseOutcome XMLConfigReader::Noted(ParseOutcome outcome) {
+    AddDiagnostics(outcome.vNotes);
+    return outcome;
+}
+
+// Xerces reads a document type declaration differently while a kept grammar is in use (it files the
+// declaration of the root element elsewhere, and the checks of the declaration then find other things): a
+// document that declares one is parsed again the way it is without the kept grammar.
 XMLConfigReader::ParseOutcome XMLConfigReader::ParseDocument(const std::string& path,
                                                              std::optional<std::string_view> bytes,
-                                                             const std::string& schema) {
-    ConfigureParser(path, schema);
-    XMLErrorHandler handler;
-    {
-        HandlerInstallation installation(*m_pParser, handler);
-        RunParser(path, bytes, handler);
-    }
-    const xercesc::DOMDocument* document = m_pParser->getDocument();
-    m_pRootElement = document != nullptr ? document->getDocumentElement() : nullptr;
+                                                             const std::string& schema, Extent extent) {
+    const ParseOutcome outcome = ParseWith(path, bytes, schema, extent, true);
+    return outcome.bKeptGrammarWithDocumentType ? ParseWith(path, bytes, schema, extent, false) : outcome;
+}
+
+XMLConfigReader::ParseOutcome XMLConfigReader::ParseWith(const std::string& path,
+                                                         std::optional<std::string_view> bytes,
+                                                         const std::string& schema, Extent extent,
+                                                         bool mayUseKeptGrammar) {
     ParseOutcome outcome;
     outcome.bOpened = true;
+    if (std::optional<std::string> note = ConfigureParser(path, schema, mayUseKeptGrammar)) {
+        outcome.vNotes.push_back(*note);
+    }
+    XMLErrorHandler handler;
+    const xercesc::DOMDocument* document = nullptr;
+    {
+        HandlerInstallation installation(*m_pParser, handler);
+        document = RunParser(path, bytes, extent, handler);
+    }
+    m_pRootElement = document != nullptr ? document->getDocumentElement() : nullptr;
+    outcome.bKeptGrammarWithDocumentType =
+        m_pParser->isUsingCachedGrammarInParse() && document != nullptr && document->getDoctype() != nullptr;
     for (const XMLErrorHandler::Problem& problem : handler.Problems()) {
-        const std::string diagnostic = path + ": " + problem.sText;
-        if (problem.bFatal) {
-            outcome.vFatalErrors.push_back(diagnostic);
-        } else {
-            AddDiagnostic(diagnostic);
-        }
+        (problem.bFatal ? outcome.vFatalErrors : outcome.vNotes).push_back(path + ": " + problem.sText);
     }
     if (!outcome.vFatalErrors.empty()) {
         outcome.sError = path + ": " + handler.Messages();
@@ -117,42 +123,67 @@ XMLConfigReader::ParseOutcome XMLConfigReader::ParseDocument(const std::string& 
 
 // Validation needs a grammar: without one every element would be an error. So a file without a schema name is
 // not validated, and one whose schema cannot be read is read in full without validation.
-void XMLConfigReader::ConfigureParser(const std::string& path, const std::string& schema) {
+std::optional<std::string> XMLConfigReader::ConfigureParser(const std::string& path,
+                                                            const std::string& schema,
+                                                            bool mayUseKeptGrammar) {
     const std::string schemaPath = m_sSchemaDirectory + schema;
     const bool validate = !schema.empty() && CanBeRead(schemaPath);
-    if (!schema.empty() && !validate) {
-        AddDiagnostic(path + ": not validated: the schema " + schemaPath + " cannot be read");
-    }
+    const bool useKeptGrammar = validate && mayUseKeptGrammar && m_Grammars.Prepare(*m_pParser, schemaPath);
     m_pParser->setValidationScheme(validate ? xercesc::XercesDOMParser::Val_Always
                                             : xercesc::XercesDOMParser::Val_Never);
     m_pParser->setDoNamespaces(true);
     m_pParser->setDoSchema(validate);
     m_pParser->setLoadExternalDTD(false);
+    m_pParser->useCachedGrammarInParse(useKeptGrammar);
     WithStandardOutOfMemory(
         [&] { m_pParser->setExternalNoNamespaceSchemaLocation(validate ? schemaPath.c_str() : nullptr); });
+    if (!schema.empty() && !validate) {
+        return path + ": not validated: the schema " + schemaPath + " cannot be read";
+    }
+    return std::nullopt;
 }
 
 // Every Xerces exception of a parse ends it like a fatal error; none of them leaves the reader. Bytes are
 // read under the path's name, so that relative references in them resolve as they would from the file.
-void XMLConfigReader::RunParser(const std::string& path, std::optional<std::string_view> bytes,
-                                XMLErrorHandler& handler) {
-    try {
-        if (bytes) {
+xercesc::DOMDocument* XMLConfigReader::RunParser(const std::string& path,
+                                                 std::optional<std::string_view> bytes, Extent extent,
+                                                 XMLErrorHandler& handler) {
+    xercesc::DOMDocument* readInPart = nullptr;
+    const std::optional<std::basic_string<XMLCh>> failure = XercesFailureOf([&] {
+        if (extent == Extent::kDocumentElement) {
+            readInPart = ReadToDocumentElement(path);
+        } else if (bytes) {
             const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes->data()),
                                                     bytes->size(), path.c_str());
             m_pParser->parse(source);
         } else {
             m_pParser->parse(path.c_str());
         }
-    } catch (const xercesc::XMLException& failure) {
-        handler.RecordException(failure.getMessage());
-    } catch (const xercesc::DOMException& failure) {
-        handler.RecordException(failure.getMessage());
-    } catch (const xercesc::SAXException& failure) {
-        handler.RecordException(failure.getMessage());
-    } catch (const xercesc::OutOfMemoryException& failure) {
-        handler.RecordException(failure.getMessage());
+    });
+    if (failure) {
+        handler.RecordException(failure->c_str());
     }
+    return readInPart != nullptr ? readInPart : m_pParser->getDocument();
+}
+
+// Stopping before the end closes the file; the parser then lets go of the document, which stays alive, like
+// every document it built, until the parser is destroyed.
+xercesc::DOMDocument* XMLConfigReader::ReadToDocumentElement(const std::string& path) {
+    xercesc::XMLPScanToken token;
+    bool reading = m_pParser->parseFirst(path.c_str(), token);
+    while (reading && CurrentDocumentElement() == nullptr) {
+        reading = m_pParser->parseNext(token);
+    }
+    xercesc::DOMDocument* document = m_pParser->getDocument();
+    if (reading) {
+        m_pParser->parseReset(token);
+    }
+    return document;
+}
+
+xercesc::DOMElement* XMLConfigReader::CurrentDocumentElement() const {
+    const xercesc::DOMDocument* document = m_pParser->getDocument();
+    return document != nullptr ? document->getDocumentElement() : nullptr;
 }
 
 void XMLConfigReader::AddDiagnostic(const std::string& text) {

@@ -1,7 +1,8 @@
 // Reads the configuration tree: parses one file at a time with schema validation and reads the device
 // description, library list and PLL settings from the document element of the file parsed last. Every reader
 // works on that element, so the order of ParseFile and read calls matters. Problems that do not fail a parse
-// are kept as diagnostics for the host program.
+// are kept as diagnostics for the host program. A schema is read once for a run of parses against it; a
+// look-up parse ends the run, so that a reader kept after its load keeps no schema until its next use.
 #pragma once
 
 #include <xercesc/util/XercesDefs.hpp>
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "config/ConfigRecords.h"
+#include "config/SchemaGrammarCache.h"
 
 XERCES_CPP_NAMESPACE_BEGIN
 class XercesDOMParser;
+class DOMDocument;
 class DOMElement;
 class SecurityManager;
 XERCES_CPP_NAMESPACE_END
@@ -41,7 +44,8 @@ class XMLConfigReader {
     // texts and diagnostics, which name configDirectory + file.
     std::string ParseBytes(const std::string& file, std::string_view bytes, const std::string& schema);
     // The same parse for a file that a look-up reads afterwards and whose failure is not reported (PLL
-    // settings, library list): a fatal error becomes a diagnostic as well.
+    // settings, library list): a fatal error becomes a diagnostic as well. The next parse reads its schema
+    // again.
     void ParseFileForLookUp(const std::string& file, const std::string& schema);
     // The warnings and validation errors of every parse so far and the fatal errors that are not reported,
     // each "<full path>: <text>" and each distinct text once, in the order they occurred.
@@ -56,6 +60,10 @@ class XMLConfigReader {
     // The description files that the Devices list of the current document (veloBurnConfig.xml) names, in
     // order; empty when it has none.
     std::vector<std::string> ListedDeviceFiles() const;
+    // The first listed file whose document element has the device identifier and core type, or "". Each
+    // candidate is read only as far as its document element, which of the chosen file is then the current
+    // document (its content is not read: ParseFile reads it). What a candidate gives up to the end of that
+    // element becomes diagnostics, and of a candidate not chosen its fatal errors as well.
     std::string FindDeviceFile(uint32_t deviceId, const std::string& coreType);
 
     bool ReadParts(std::vector<PartInfo>& parts);
@@ -74,15 +82,34 @@ class XMLConfigReader {
     struct ParseOutcome {
         bool bOpened = false;  // false: the file could not be opened and the previous document stays
         std::string sError;    // the text ParseFile returns
+        std::vector<std::string> vNotes;        // the schema note, warnings and validation errors
         std::vector<std::string> vFatalErrors;  // as diagnostics, for a caller that reports none
+        // Read with the kept grammar, but declares a document type.
+        bool bKeptGrammarWithDocumentType = false;
     };
+    // How much of a document a parse reads.
+    enum class Extent { kWhole, kDocumentElement };
 
-    ParseOutcome Parse(const std::string& file, const std::string& schema);
-    // Parses the file at `path`, or `bytes` in its place.
+    // Parses configDirectory + file as far as `extent` says; nothing becomes a diagnostic yet.
+    ParseOutcome Parse(const std::string& file, const std::string& schema, Extent extent);
+    // The same for the file at `path`, or for `bytes` in its place.
     ParseOutcome ParseDocument(const std::string& path, std::optional<std::string_view> bytes,
-                               const std::string& schema);
-    void ConfigureParser(const std::string& path, const std::string& schema);
-    void RunParser(const std::string& path, std::optional<std::string_view> bytes, XMLErrorHandler& handler);
+                               const std::string& schema, Extent extent);
+    // One parse of it, with the kept grammar of the schema where there is one and `mayUseKeptGrammar`.
+    ParseOutcome ParseWith(const std::string& path, std::optional<std::string_view> bytes,
+                           const std::string& schema, Extent extent, bool mayUseKeptGrammar);
+    // Makes the notes of the parse diagnostics.
+    ParseOutcome Noted(ParseOutcome outcome);
+    // Sets the parser up for the document at `path`; gives the note that it is not validated, if it is not.
+    std::optional<std::string> ConfigureParser(const std::string& path, const std::string& schema,
+                                               bool mayUseKeptGrammar);
+    // Runs the parse and gives the document it built (null when there is none).
+    xercesc::DOMDocument* RunParser(const std::string& path, std::optional<std::string_view> bytes,
+                                    Extent extent, XMLErrorHandler& handler);
+    // Reads the file in steps until its document element exists.
+    xercesc::DOMDocument* ReadToDocumentElement(const std::string& path);
+    xercesc::DOMElement* CurrentDocumentElement() const;
+    bool DescribesDevice(uint32_t deviceId, const std::string& coreType) const;
     void AddDiagnostic(const std::string& text);
     void AddDiagnostics(const std::vector<std::string>& texts);
     // The Part element at `partIndex`, or the DefaultPart for kNoPartIndex; null when there is none.
@@ -91,6 +118,7 @@ class XMLConfigReader {
     // Limits entity expansion; it outlives the parser that refers to it.
     std::unique_ptr<xercesc::SecurityManager> m_pSecurityManager;
     std::unique_ptr<xercesc::XercesDOMParser> m_pParser;
+    SchemaGrammarCache m_Grammars;
     std::string m_sSchemaDirectory;
     std::string m_sConfigDirectory;
     xercesc::DOMElement* m_pRootElement = nullptr;  // owned by the parser's current document

@@ -17,21 +17,25 @@ std::vector<std::string> XMLConfigReader::ListedDeviceFiles() const {
 std::string XMLConfigReader::FindDeviceFile(uint32_t deviceId, const std::string& coreType) {
     // The names are taken out first: each parse below releases the document that holds the list.
     const std::vector<std::string> files = ListedDeviceFiles();
-    // A candidate that could be read only in part is judged by the document element it has: when chosen, it
-    // fails as the load reads it again; otherwise its fatal errors are diagnostics, like those of a candidate
-    // without any document element.
+    // The document element decides, and nothing after it could change the decision, so a candidate is read no
+    // further: the load reads the chosen file in full afterwards, and a chosen file that is broken later
+    // fails there. The fatal errors of a candidate not chosen are noted with its other problems.
     for (const std::string& file : files) {
-        const ParseOutcome outcome = Parse(file, "veloBurnConfig.xsd");
-        if (!outcome.bOpened) {
+        const ParseOutcome judged = Noted(Parse(file, "veloBurnConfig.xsd", Extent::kDocumentElement));
+        if (!judged.bOpened) {
             continue;
         }
-        if (m_pRootElement != nullptr && HexAttribute(m_pRootElement, "DeviceId") == deviceId &&
-            TextAttribute(m_pRootElement, "CoreType") == coreType) {
+        if (DescribesDevice(deviceId, coreType)) {
             return file;
         }
-        AddDiagnostics(outcome.vFatalErrors);
+        AddDiagnostics(judged.vFatalErrors);
     }
     return "";
+}
+
+bool XMLConfigReader::DescribesDevice(uint32_t deviceId, const std::string& coreType) const {
+    return m_pRootElement != nullptr && HexAttribute(m_pRootElement, "DeviceId") == deviceId &&
+           TextAttribute(m_pRootElement, "CoreType") == coreType;
 }
 
 bool XMLConfigReader::ReadParts(std::vector<PartInfo>& parts) {

@@ -40,6 +40,7 @@ class ConfigTree {
 
     // The configuration files and schemas of the shipped tree, as this tree's own.
     void CopyShippedTree() const {
+        std::filesystem::create_directories(InstallDirectory());
         for (const char* folder : {"configs", "schemas"}) {
             std::filesystem::copy(
                 std::string(TOLVARIC_SHIPPED_TREE) + folder, InstallDirectory() + folder,

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
 #include "CapturingLogger.h"
 #include "ConfigTree.h"
 
@@ -92,6 +96,120 @@ TEST_F(XMLConfigReaderTest, UnreadableSchemaIsOneDiagnosticAndTheFileIsReadInFul
         EXPECT_TRUE(reader.ReadLibraryVersion("L", version)) << schema;
         EXPECT_EQ(version, 2u) << schema;
     }
+}
+
+// Makes a directory the working directory for its lifetime.
+class WorkingDirectory {
+  public:
+    explicit WorkingDirectory(const std::string& directory) : m_previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(directory);
+    }
+    ~WorkingDirectory() { std::filesystem::current_path(m_previous); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+  private:
+    std::filesystem::path m_previous;
+};
+
+// A schema is read once for parses in a row against it, unless reading it once could change what the parses
+// report: then each parse reads it and reports, under its own document, all that it met.
+TEST_F(XMLConfigReaderTest, SchemaWhoseReadingAParseReportsOnIsReadByEveryParse) {
+    struct Case {
+        const char* name;
+        std::string schema;
+        std::string directory;  // of the schema, below the tree's root
+        bool relative;          // named to the reader relative to the tree's root, the working directory then
+        std::vector<std::string> diagnostics;  // of each document, after "<document path>: "
+    };
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+            text.replace(at, from.size(), to);
+        }
+        return text;
+    };
+    // A document names the schema by a location, which Xerces reads with %20 as a space and, when relative,
+    // from the document's directory.
+    const std::vector<std::string> notFound = {
+        "Warning at (0, 0): unable to open primary document entity '{location}'",
+        "Error at (1, 12): no declaration found for element 'Libraries'",
+        "Error at (1, 43): no declaration found for element 'Library'",
+        "Error at (1, 43): attribute 'Name' is not declared for element 'Library'",
+        "Error at (1, 43): attribute 'Version' is not declared for element 'Library'"};
+    const Case cases[] = {
+        {"an error in the schema",
+         replaced(kSchema, "\"xs:string\"", "\"Missing\""),
+         "schemas/",
+         false,
+         {"Error at (5, 64): simpleType ':Missing' for attribute 'Name' not found",
+          "Error at (6, 67): simpleType ':Missing' for attribute 'Version' not found",
+          "Error at (1, 43): unable to find validator for simple type of attribute 'Name'",
+          "Error at (1, 43): unable to find validator for simple type of attribute 'Version'"}},
+        {"a target namespace",
+         replaced(kSchema, "XMLSchema\"", "XMLSchema\" targetNamespace=\"urn:test\""),
+         "schemas/",
+         false,
+         {"Error at (1, 12): schema document '{schema}' has different target namespace "
+          "from the one specified in instance document ''",
+          "Error at (1, 12): no declaration found for element 'Libraries'"}},
+        {"a space escaped in the path", kSchema, "with%20space/", false, notFound},
+        {"a relative path", kSchema, "schemas/", true, notFound},
+    };
+    const std::string document = R"(<Libraries><Library Name="L" Version="1"/></Libraries>)";
+    tree.WriteConfig("a.xml", document);
+    tree.WriteConfig("b.xml", document);
+    for (const Case& c : cases) {
+        tree.WriteFile(c.directory + "libraries.xsd", c.schema);
+        const std::string schemas = (c.relative ? "" : tree.Root()) + c.directory;
+        const std::string location =
+            (std::filesystem::path(tree.ConfigDirectory()) / replaced(schemas, "%20", " ") / "libraries.xsd")
+                .lexically_normal()
+                .string();
+        const WorkingDirectory workingDirectory(tree.Root());
+        XMLConfigReader reader(schemas, tree.ConfigDirectory());
+        std::vector<std::string> expected;
+        for (const char* file : {"a.xml", "b.xml"}) {
+            reader.ParseFile(file, "libraries.xsd");
+            for (const std::string& diagnostic : c.diagnostics) {
+                const std::string text = tree.ConfigDirectory() + file + ": " + diagnostic;
+                expected.push_back(
+                    replaced(replaced(text, "{schema}", schemas + "libraries.xsd"), "{location}", location));
+            }
+        }
+        EXPECT_EQ(reader.Diagnostics(), expected) << c.name;
+    }
+}
+
+TEST_F(XMLConfigReaderTest, DocumentTypeDeclarationIsReadAsWithoutAGrammarReadBefore) {
+    tree.WriteFile("tolvaric/flash/schemas/libraries.xsd", kSchema);
+    tree.WriteConfig("plain.xml", R"(<Libraries><Library Name="L" Version="1"/></Libraries>)");
+    tree.WriteConfig("declared.xml", R"(<!DOCTYPE Libraries [<!ATTLIST Libraries Extra CDATA "x">]>
+                                        <Libraries><Library Name="L" Version="1"/></Libraries>)");
+    XMLConfigReader reader = NewReader();
+    for (const char* file : {"plain.xml", "declared.xml", "declared.xml"}) {
+        EXPECT_EQ(reader.ParseFile(file, "libraries.xsd"), "") << file;
+    }
+    EXPECT_EQ(reader.Diagnostics(), std::vector<std::string>{})
+        << "read as without a grammar kept from the parse before, which would warn of the attribute list";
+}
+
+// The PLL settings are looked up long after the load, whose reader they use: the schema is read again.
+TEST_F(XMLConfigReaderTest, LookUpParseLeavesNoSchemaReadForTheNextParse) {
+    tree.WriteFile("tolvaric/flash/schemas/libraries.xsd", kSchema);
+    tree.WriteConfig("libraries.xml", R"(<Libraries><Library Name="L" Version="1"/></Libraries>)");
+    XMLConfigReader reader = NewReader();
+    reader.ParseFileForLookUp("libraries.xml", "libraries.xsd");
+    ASSERT_EQ(reader.Diagnostics(), std::vector<std::string>{});
+    const std::string schema = kSchema;
+    const std::string version = R"(<xs:attribute name="Version" type="xs:string" use="required"/>)";
+    tree.WriteFile("tolvaric/flash/schemas/libraries.xsd",
+                   std::string(schema).replace(schema.find(version), version.size(), ""));
+    reader.ParseFileForLookUp("libraries.xml", "libraries.xsd");
+    EXPECT_EQ(
+        reader.Diagnostics(),
+        std::vector<std::string>{tree.ConfigDirectory() +
+                                 "libraries.xml: Error at (1, 43): attribute 'Version' is not declared for "
+                                 "element 'Library'"});
 }
 
 TEST_F(XMLConfigReaderTest, FatalErrorFailsTheParseAndKeepsTheDocumentBuiltSoFar) {
@@ -249,16 +367,122 @@ TEST_F(XMLConfigReaderTest, CandidateReadInPartIsJudgedByItsDocumentElement) {
     const std::string configs = tree.ConfigDirectory();
     const std::string notValidated =
         ": not validated: the schema " + tree.SchemaDirectory() + "veloBurnConfig.xsd cannot be read";
-    EXPECT_EQ(
-        reader->Diagnostics(),
-        (std::vector<std::string>{
-            configs + "empty.xml" + notValidated,
-            configs + "empty.xml: Fatal Error at (1, 1): invalid document structure",
-            configs + "other.xml" + notValidated,
-            configs + "other.xml: Fatal Error at (1, 64): input ended before all started tags were ended; "
-                      "last tag started is 'Part'",
-            configs + "first.xml" + notValidated}))
-        << "the chosen file fails as it is read again; the others are noted";
+    EXPECT_EQ(reader->Diagnostics(),
+              (std::vector<std::string>{
+                  configs + "empty.xml" + notValidated,
+                  configs + "empty.xml: Fatal Error at (1, 1): invalid document structure",
+                  configs + "other.xml" + notValidated, configs + "first.xml" + notValidated}))
+        << "the chosen file fails as the load reads it; of the others, what lies before the end of their "
+           "document element is noted";
+}
+
+// Each candidate is listed before a file that matches. Judging a candidate by its document element must
+// choose as a whole parse of it would, and note a prefix of what the whole parse notes (for a candidate not
+// chosen its fatal errors included): all of it when nothing follows the document element or the parse fails
+// before it ends.
+TEST_F(XMLConfigReaderTest, CandidateIsJudgedByItsDocumentElementAsItsWholeParseWouldJudgeIt) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> text;  // nullopt: the candidate is missing
+        bool chosen;
+        std::vector<const char*> diagnostics;  // each after "<configs>candidate.xml: "
+        bool wholeParseNotesMore;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, false, {}, false},
+        {"empty", "", false, {"Fatal Error at (1, 1): invalid document structure"}, false},
+        {"broken before the root",
+         "<?xml version=\"1.0\"?>\n<<<",
+         false,
+         {"Fatal Error at (2, 2): element name expected"},
+         false},
+        {"XML 1.5",
+         R"(<?xml version="1.5"?><Device DeviceId="0x802AAD05" CoreType="R4_BigEndian"/>)",
+         false,
+         {"Fatal Error at (0, 0): implementation does not support the requested type of object or operation"},
+         false},
+        {"undecodable",
+         std::string("\0\0\xfe\xff<Device/>", 13),
+         false,
+         {"Fatal Error at (0, 0): unable to decode first line in entity '{path}'"},
+         false},
+        {"wrong core type, nothing after the root",
+         R"(<Device DeviceId="0x802AAD05" CoreType="R4_LittleEndian" Library="L"/>)",
+         false,
+         {"Error at (1, 71): element 'Device' is not allowed for content model '(CommonParameters,Parts)'"},
+         false},
+        {"invalid root, not chosen",
+         R"(<Device DeviceId="zzz" CoreType="R4_BigEndian" Library="L"><Parts>)",
+         false,
+         {"Error at (1, 60): value 'zzz' does not match regular expression facet '(0[xX])?[0-9A-Fa-f]{1,8}'"},
+         true},
+        {"invalid root, chosen",
+         R"(<Device DeviceId="0x802AAD05" CoreType="R4_BigEndian" Library="L" Extra="1"><Bogus/></Device>)",
+         true,
+         {"Error at (1, 77): attribute 'Extra' is not declared for element 'Device'"},
+         true},
+        {"truncated after the root, chosen",
+         R"(<Device DeviceId="0x802AAD05" CoreType="R4_BigEndian" Library="L"><Parts>)",
+         true,
+         {},
+         false},
+        {"truncated after the root, not chosen",
+         R"(<Device DeviceId="0x802AAD05" CoreType="R4_LittleEndian" Library="L"><Parts>)",
+         false,
+         {},
+         true},
+        {"fatal error after the root, not chosen",
+         R"(<Device DeviceId="0x802AAD05" CoreType="M3_BigEndian" Library="L"><CommonParameters>&)",
+         false,
+         {},
+         true},
+        {"invalid after the root, not chosen",
+         R"(<Device DeviceId="0x802AAD05" CoreType="M3_BigEndian" Library="L"><Bogus/></Device>)",
+         false,
+         {},
+         true},
+    };
+    tree.CopyShippedTree();
+    tree.WriteConfig("veloBurnConfig.xml", R"(<veloBurnConfig xmlns:xi="http://www.w3.org/2001/XInclude">
+        <Devices><xi:include href="candidate.xml"/><xi:include href="TV57_R4BE.xml"/></Devices></veloBurnConfig>)");
+    const std::string path = tree.ConfigDirectory() + "candidate.xml";
+    for (const Case& c : cases) {
+        std::filesystem::remove(path);
+        if (c.text) {
+            tree.WriteConfig("candidate.xml", *c.text);
+        }
+        auto reader = tree.ReaderOf("veloBurnConfig.xml");
+        EXPECT_EQ(reader->FindDeviceFile(0x802AAD05, "R4_BigEndian"),
+                  c.chosen ? "candidate.xml" : "TV57_R4BE.xml")
+            << c.name;
+
+        XMLConfigReader whole = NewReader();
+        whole.ParseFileForLookUp("candidate.xml", "veloBurnConfig.xsd");
+        const bool wholeChooses = whole.RootAttribute("DeviceId") == "0x802AAD05" &&
+                                  whole.RootAttribute("CoreType") == "R4_BigEndian";
+        EXPECT_EQ(wholeChooses, c.chosen) << c.name;
+        std::vector<std::string> expected;
+        for (const char* diagnostic : c.diagnostics) {
+            std::string text = path + ": " + diagnostic;
+            if (const size_t at = text.find("{path}"); at != std::string::npos) {
+                text.replace(at, 6, path);
+            }
+            expected.push_back(text);
+        }
+        EXPECT_EQ(reader->Diagnostics(), expected) << c.name;
+        std::vector<std::string> wholeNotes = whole.Diagnostics();
+        if (c.chosen) {  // a chosen file's fatal errors are reported when the load reads it, not noted
+            wholeNotes.erase(std::remove_if(wholeNotes.begin(), wholeNotes.end(),
+                                            [](const std::string& text) {
+                                                return text.find(": Fatal Error at ") != std::string::npos;
+                                            }),
+                             wholeNotes.end());
+        }
+        EXPECT_TRUE(expected.size() <= wholeNotes.size() &&
+                    std::equal(expected.begin(), expected.end(), wholeNotes.begin()))
+            << c.name;
+        EXPECT_EQ(wholeNotes.size() > expected.size(), c.wholeParseNotesMore) << c.name;
+    }
 }
 
 TEST_F(XMLConfigReaderTest, DevicesAreLookedForBelowTheDocumentElementOnly) {
