@@ -1,5 +1,5 @@
-// tolsim's server end, GdbSession over RemoteLink, serving the input as the client's bytes (the first byte
-// chooses the shipped chip, the rest arrives in pieces, InputPieces.h) from an in-memory stream.
+// tolsim's server end, GdbSession over remote::ServerLink, serving the input as the client's bytes (the first
+// byte chooses the shipped chip, the rest arrives in pieces, InputPieces.h) from an in-memory stream.
 //
 // Every byte the server sends is an acknowledgment or a well-formed packet with a valid checksum that fits
 // the packet size it offers and holds no run-length marker; a memory read answers exactly the bytes asked for
@@ -25,13 +25,13 @@
 #include "CoreRegisters.h"
 #include "FuzzCheck.h"
 #include "GdbSession.h"
-#include "HexPair.h"
 #include "InputPieces.h"
-#include "RemoteLink.h"
 #include "Replies.h"
 #include "ScriptedStream.h"
 #include "ServerCounters.h"
+#include "remote/HexPair.h"
 #include "remote/Packet.h"
+#include "remote/ServerLink.h"
 #include "remote/StopReply.h"
 #include "sim/SimulatedDevice.h"
 
@@ -61,8 +61,8 @@ struct Permissions {
 
 // What an M or X packet asks to write, the shape of its arguments as the server reads them.
 std::optional<Range> WriteRange(const std::string& packet) {
-    const std::optional<tolsim::HexPair> range =
-        tolsim::ParseHexPair(std::string_view(packet).substr(1, packet.find(':') - 1));
+    const std::optional<remote::HexPair> range =
+        remote::ParseHexPair(std::string_view(packet).substr(1, packet.find(':') - 1));
     if (!range) {
         return std::nullopt;
     }
@@ -285,7 +285,7 @@ class ClientStream : public fuzz::ScriptedStream {
     }
 
     void CheckMemoryReply(const std::string& arguments, const std::string& reply) {
-        const std::optional<tolsim::HexPair> range = tolsim::ParseHexPair(arguments);
+        const std::optional<remote::HexPair> range = remote::ParseHexPair(arguments);
         if (!range) {
             FUZZ_CHECK(reply == tolsim::kMalformed, "a malformed read answered " + reply);
             return;
@@ -336,7 +336,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         tolsim::ServerCounters counters;
         ClientStream stream(pieces, permissions, counters, chip.Device());
-        tolsim::RemoteLink link(stream, std::chrono::milliseconds(0), counters);
+        remote::ServerLink link(stream, std::chrono::milliseconds(0), counters);
         unsigned stopChecks = 0;
         tolsim::GdbSession session(
             chip.Device(), link, counters, [] { return true; }, [&] { return ++stopChecks > kStopChecks; });

@@ -9,10 +9,10 @@
 #include "GdbSession.h"
 #include "Interruption.h"
 #include "ListeningSocket.h"
-#include "RemoteLink.h"
 #include "SimulatedChip.h"
 #include "ToolError.h"
 #include "common/TextFormat.h"
+#include "remote/ServerLink.h"
 
 namespace tolsim {
 namespace {
@@ -105,7 +105,7 @@ class Server {
     // Whether the server goes on to the next client; the caller closes the connection.
     bool Serve(remote::ByteStream& client) {
         Notice("client connected");
-        RemoteLink link(client, std::chrono::milliseconds(m_options.uiLatencyMs), m_counters);
+        remote::ServerLink link(client, std::chrono::milliseconds(m_options.uiLatencyMs), m_counters);
         std::unique_ptr<tolflash::GdbFlashServer> flash;
         if (m_options.bFlashMap) {
             flash = std::make_unique<tolflash::GdbFlashServer>(

@@ -2,13 +2,13 @@
 
 #include <stdexcept>
 
-#include "HexPair.h"
 #include "MemoryPackets.h"
 #include "MonitorCommand.h"
 #include "RegisterPackets.h"
 #include "Replies.h"
 #include "TargetDescription.h"
 #include "common/TextFormat.h"
+#include "remote/HexPair.h"
 #include "remote/Packet.h"
 
 namespace tolsim {
@@ -28,7 +28,7 @@ std::string SupportedFeatures() {
 
 }  // namespace
 
-GdbSession::GdbSession(sim::SimulatedDevice& device, RemoteLink& link, ServerCounters& counters,
+GdbSession::GdbSession(sim::SimulatedDevice& device, remote::ServerLink& link, ServerCounters& counters,
                        std::function<bool()> keepFlash, std::function<bool()> stopRequested,
                        tolflash::GdbFlashServer* flash)
     : m_device(device),
@@ -141,7 +141,7 @@ std::string GdbSession::AnswerBreakpoint(std::string_view packet) {
     if (packet.size() < 3 || (packet[1] != '0' && packet[1] != '1') || packet[2] != ',') {
         return "";
     }
-    const std::optional<HexPair> place = ParseHexPair(packet.substr(3, packet.find(';') - 3));
+    const std::optional<remote::HexPair> place = remote::ParseHexPair(packet.substr(3, packet.find(';') - 3));
     if (!place || place->ullFirst > UINT32_MAX) {
         return kMalformed;
     }

@@ -9,8 +9,8 @@
 
 #include "Execution.h"
 #include "GdbFlashServer.h"
-#include "RemoteLink.h"
 #include "ServerCounters.h"
+#include "remote/ServerLink.h"
 #include "sim/SimulatedDevice.h"
 
 namespace tolsim {
@@ -27,7 +27,7 @@ class GdbSession {
     // `keepFlash` saves the chip's flash (on D and k) and says whether that worked; `stopRequested` says
     // whether the server is to stop, also while the target runs. With `flash`, the memory map and the flash
     // packets are its to answer (--flash-map).
-    GdbSession(sim::SimulatedDevice& device, RemoteLink& link, ServerCounters& counters,
+    GdbSession(sim::SimulatedDevice& device, remote::ServerLink& link, ServerCounters& counters,
                std::function<bool()> keepFlash, std::function<bool()> stopRequested,
                tolflash::GdbFlashServer* flash = nullptr);
 
@@ -46,7 +46,7 @@ class GdbSession {
     std::string Detach();
 
     sim::SimulatedDevice& m_device;
-    RemoteLink& m_link;
+    remote::ServerLink& m_link;
     ServerCounters& m_counters;
     std::function<bool()> m_keepFlash;
     std::function<bool()> m_stopRequested;

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "HexPair.h"
 #include "Replies.h"
+#include "remote/HexPair.h"
 #include "remote/Packet.h"
 
 namespace tolsim {
@@ -16,12 +16,12 @@ constexpr uint64_t kAddressSpace = uint64_t{1} << 32;
 // A read reply carries two hex digits per byte.
 constexpr uint64_t kLargestRead = kPacketSize / 2;
 
-bool InAddressSpace(const HexPair& range) {
+bool InAddressSpace(const remote::HexPair& range) {
     return range.ullFirst < kAddressSpace && range.ullSecond <= kAddressSpace - range.ullFirst;
 }
 
 std::string Read(sim::SimulatedDevice& device, std::string_view arguments, ServerCounters& counters) {
-    const std::optional<HexPair> range = ParseHexPair(arguments);
+    const std::optional<remote::HexPair> range = remote::ParseHexPair(arguments);
     if (!range) {
         return kMalformed;
     }
@@ -41,8 +41,8 @@ std::string Read(sim::SimulatedDevice& device, std::string_view arguments, Serve
 std::string Write(sim::SimulatedDevice& device, std::string_view arguments, bool binary,
                   ServerCounters& counters) {
     const size_t colon = arguments.find(':');
-    const std::optional<HexPair> range =
-        colon == std::string_view::npos ? std::nullopt : ParseHexPair(arguments.substr(0, colon));
+    const std::optional<remote::HexPair> range =
+        colon == std::string_view::npos ? std::nullopt : remote::ParseHexPair(arguments.substr(0, colon));
     if (!range) {
         return kMalformed;
     }
