@@ -19,6 +19,7 @@
 #include "RunFates.h"
 #include "Session.h"
 #include "SupportList.h"
+#include "SvgPicture.h"
 #include "TargetReading.h"
 #include "ToolError.h"
 #include "XmlPlatform.h"

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "ToolError.h"
+#include "SvgPicture.h"
 #include "common/TextFormat.h"
-#include "hostkit/ReplacingFile.h"
 
 namespace tolflash {
 namespace {
@@ -37,18 +36,6 @@ const FateStyle& StyleOf(SectorFate fate) {
                          [&](const FateStyle& style) { return style.fate == fate; });
 }
 
-std::string Escaped(const std::string& text) {
-    std::string escaped;
-    for (const char c : text) {
-        escaped += c == '<'   ? "&lt;"
-                   : c == '>' ? "&gt;"
-                   : c == '&' ? "&amp;"
-                   : c == '"' ? "&quot;"
-                              : std::string(1, c);
-    }
-    return escaped;
-}
-
 std::string Span(uint32_t start, uint32_t length) {
     return FormatText("0x%08X-0x%08X", start,
                       static_cast<uint32_t>(start + std::max<uint32_t>(length, 1) - 1));
@@ -61,10 +48,10 @@ std::string Area(double x, double y, double width, double height, const char* fa
         "<g><rect class=\"%s\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"%s\" "
         "stroke=\"#555\" "
         "stroke-width=\"0.5\"><title>%s</title></rect>",
-        fateClass, x, y, width, height, colour, Escaped(title).c_str());
+        fateClass, x, y, width, height, colour, SvgEscaped(title).c_str());
     if (!label.empty() && width >= kLabelFits) {
         svg += FormatText("<text x=\"%.2f\" y=\"%.2f\" font-size=\"10\" text-anchor=\"middle\">%s</text>",
-                          x + width / 2, y + height / 2 + 3.5, Escaped(label).c_str());
+                          x + width / 2, y + height / 2 + 3.5, SvgEscaped(label).c_str());
     }
     return svg + "</g>\n";
 }
@@ -88,7 +75,7 @@ std::string BankRows(const DeviceDescription& device, const SectorFates& fates, 
     std::string svg;
     for (const FlashBank& bank : device.vBanks) {
         svg += FormatText("<text x=\"8\" y=\"%.2f\" font-size=\"12\">bank %s</text>\n",
-                          y + kRowHeight / 2 + 4, Escaped(bank.sNumber).c_str());
+                          y + kRowHeight / 2 + 4, SvgEscaped(bank.sNumber).c_str());
         for (const FlashSector& sector : device.vSectors) {
             if (sector.sBank == bank.sNumber && sector.sNumber != "-1") {
                 svg += SectorArea(sector, bank, y, fates);
@@ -155,24 +142,7 @@ std::string LayoutSvg(const DeviceDescription& device, const SectorFates& fates,
     std::string body = BankRows(device, fates, y);
     body += OtpRow(device, fates, y);
     body += Legend(y);
-    return FormatText(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f "
-               "%.0f\" font-family=\"sans-serif\">\n"
-               "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n"
-               "<text x=\"8\" y=\"22\" font-size=\"14\" font-weight=\"bold\">%s</text>\n",
-               kWidth, y, kWidth, y, Escaped(caption).c_str()) +
-           body + "</svg>\n";
-}
-
-void WriteSvgFile(const std::string& path, const std::string& svg) {
-    try {
-        hostkit::ReplacingFile file(path);
-        file.Stream() << svg;
-        file.Commit();
-    } catch (const std::runtime_error& error) {
-        throw InputError(path + ": cannot write the picture (" + error.what() + ")");
-    }
+    return SvgDocument(kWidth, y, caption, body);
 }
 
 }  // namespace tolflash

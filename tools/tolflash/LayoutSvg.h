@@ -21,7 +21,4 @@ const char* FateName(SectorFate fate);
 
 std::string LayoutSvg(const DeviceDescription& device, const SectorFates& fates, const std::string& caption);
 
-// Writes `svg` to `path` whole (an input error naming the file when it cannot be written).
-void WriteSvgFile(const std::string& path, const std::string& svg);
-
 }  // namespace tolflash

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "SvgPicture.h"
 #include "common/TextFormat.h"
 
 namespace tolflash {
@@ -23,18 +24,6 @@ double Drawable(double value) {
 }
 constexpr const char* kRunColours[] = {"#1e88e5", "#fb8c00"};
 constexpr const char* kFailing = "#e53935";
-
-std::string Escaped(const std::string& text) {
-    std::string escaped;
-    for (const char c : text) {
-        escaped += c == '<'   ? "&lt;"
-                   : c == '>' ? "&gt;"
-                   : c == '&' ? "&amp;"
-                   : c == '"' ? "&quot;"
-                              : std::string(1, c);
-    }
-    return escaped;
-}
 
 std::string SectorName(const ProfileRow& row) {
     return "bank " + row.sBank + ", sector " + row.sSector;
@@ -76,7 +65,7 @@ std::string Frame(double top, const std::string& title, double maximum, const st
     std::string svg = FormatText(
         "<text x=\"%.1f\" y=\"%.1f\" font-size=\"13\" font-weight=\"bold\">%s</text>\n"
         "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#9e9e9e\"/>\n",
-        kLeft, top - 8, Escaped(title).c_str(), kLeft, top, kPlotWidth, kPanelHeight);
+        kLeft, top - 8, SvgEscaped(title).c_str(), kLeft, top, kPlotWidth, kPanelHeight);
     for (int tick = 0; tick <= 4; ++tick) {
         const double y = top + kPanelHeight - kPanelHeight * tick / 4;
         svg += FormatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"end\">%g</text>\n",
@@ -118,7 +107,7 @@ std::string FigurePanel(const Figure& figure, const std::vector<std::vector<cons
                 "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\" opacity=\"0.45\"/>"
                 "<line x1=\"%.1f\" x2=\"%.1f\" y1=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"/>"
                 "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3.5\" fill=\"%s\"/></g>\n",
-                r + 1, Escaped(title).c_str(), x - barWidth / 2, yOf(row.*figure.pMax), barWidth,
+                r + 1, SvgEscaped(title).c_str(), x - barWidth / 2, yOf(row.*figure.pMax), barWidth,
                 std::max(1.0, yOf(row.*figure.pMin) - yOf(row.*figure.pMax)), kRunColours[r % 2], x, x,
                 yOf(row.*figure.pMean - row.*figure.pStdDev), yOf(row.*figure.pMean + row.*figure.pStdDev),
                 kRunColours[r % 2], x, mean, kRunColours[r % 2]);
@@ -183,7 +172,8 @@ std::string ChangePanel(const ProfileLimits& limits,
                 "fill=\"%s\"><title>%s</title>"
                 "</rect>\n",
                 failing ? "failing" : "within", x - barWidth / 2, yOf(value), barWidth * 0.9,
-                std::max(0.5, yOf(0) - yOf(value)), failing ? kFailing : "#7cb342", Escaped(title).c_str());
+                std::max(0.5, yOf(0) - yOf(value)), failing ? kFailing : "#7cb342",
+                SvgEscaped(title).c_str());
         }
         svg += FormatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"9\" text-anchor=\"middle\">%s:%s</text>\n",
                           kLeft + slot * static_cast<double>(s) + slot / 2, top + kPanelHeight + 12,
@@ -215,14 +205,7 @@ std::string ProfilePlotSvg(const ProfileReport& report, const std::string& capti
             kLeft + 190 * static_cast<double>(r) + 16, top - 10,
             r == 0 ? (runs == 2 ? "first run (baseline)" : "the run") : "second run");
     }
-    return FormatText(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f "
-               "%.0f\" font-family=\"sans-serif\">\n"
-               "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n"
-               "<text x=\"8\" y=\"22\" font-size=\"14\" font-weight=\"bold\">%s</text>\n",
-               kWidth, top, kWidth, top, Escaped(caption).c_str()) +
-           body + "</svg>\n";
+    return SvgDocument(kWidth, top, caption, body);
 }
 
 }  // namespace tolflash
