@@ -18,7 +18,8 @@ std::vector<LinkOperation> Operations() {
     return {
         {"FlashAvailable", {}, Named("initanderase"), Availability(), SelectedSectors(false)},
         {"load Fast Verify",
-         {{"FlashEraseSelection", kNecessarySectors}, {"FlashVerifySetting", "Fast Verify"}},
+         {{"FlashEraseSelection", tolvaric::kNecessarySectorsOnly},
+          {"FlashVerifySetting", tolvaric::kFastVerification}},
          {},
          LoadOf(SmallImage()),
          SelectedSectors(true)},

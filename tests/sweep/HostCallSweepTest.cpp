@@ -11,7 +11,7 @@ namespace sweep {
 namespace {
 
 const std::pair<std::string, std::string> kNecessarySectorsOption = {"FlashEraseSelection",
-                                                                     kNecessarySectors};
+                                                                     tolvaric::kNecessarySectorsOnly};
 // Profiling measures bank 7 sector 1 alone, without verbose messages (they would show the report line by
 // line, a message for each of its 96 sectors).
 const std::vector<std::pair<std::string, std::string>> kProfilingOptions = {{"FlashBank0Sector1", "0"},
@@ -34,9 +34,9 @@ std::vector<SweptOperation> Operations() {
     const FlashPicture old = ToPaint(OldProgram());
     return {
         {"FlashAvailable", {}, {}, Availability(), old, OldProgram(), false, ""},
-        Load("Verify"),
-        Load("Fast Verify"),
-        Load("None"),
+        Load(tolvaric::kByteVerification),
+        Load(tolvaric::kFastVerification),
+        Load(tolvaric::kNoVerification),
         {"Erase", {}, {}, Named("Erase"), old, SelectionErased(), true, ""},
         {"BlankCheck",
          {{"FlashRangeToggle", "1"}, {"FlashRangeAddr", kBlankCheckRanges}},

@@ -48,7 +48,7 @@ std::string CheckOnTheWay(const FlashReader& read) {
 // A host on `chip` with the sweep options, erasing only the sectors the load needs.
 void SetLoadOptions(sim::SimHost& host, const sim::ChipDescription& chip) {
     SetSweepOptions(host, chip, "");
-    host.SetOption("FlashEraseSelection", kNecessarySectors);
+    host.SetOption("FlashEraseSelection", tolvaric::kNecessarySectorsOnly);
 }
 
 }  // namespace

@@ -6,13 +6,12 @@
 
 #include "hostkit/DebuggerHost.h"
 #include "sim/ChipDescription.h"
+#include "tolvaric/PropertyValues.h"
 
 namespace sweep {
 
 // The chip every sweep works on (big-endian data, as the plug-in's byte order matters most there).
 constexpr const char* kSweptChip = "tv5701-r4be";
-constexpr const char* kNecessarySectors = "Necessary Sectors Only (for Program Load)";
-constexpr const char* kSelectedSectors = "Selected Sectors";
 constexpr const char* kUserTimeout = "20";
 
 // Bank 0 sectors 1 and 2 are selected; every other sector of `chip` is offered unselected. The profiling
