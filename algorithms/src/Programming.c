@@ -19,10 +19,14 @@ void ProgramChunk(uint32_t control) {
     }
     FlashPrepare(controller, control, _pbuff[kClock]);
     const volatile uint32_t* source = (const volatile uint32_t*)(uintptr_t)_pbuff[kBuffer];
-    const uint32_t end = _pbuff[kAddress] + _pbuff[kLength];
+    uint32_t address = _pbuff[kAddress];
+    const uint32_t end = address + _pbuff[kLength];
     uint32_t errors = 0u;
-    for (uint32_t address = _pbuff[kAddress]; address != end && errors == 0u; address += 4u) {
+    for (; address != end; address += 4u) {
         errors = FlashCommand(controller, TVFMC_CMD_PROGRAM, address, *source++);
+        if (errors != 0u) {
+            break;
+        }
     }
     _pbuff[kStatus] = errors == 0u ? TOLVARIC_STATUS_DONE : TOLVARIC_STATUS_FAILED | errors;
 }

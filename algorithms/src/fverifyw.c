@@ -12,11 +12,25 @@ volatile uint32_t _pstart;
 volatile uint32_t _plength;
 volatile uint32_t _pdelay1;
 
+/* One step of the register: shift by one, fold in the word, and feed the bit shifted out back as the taps.
+ * The arithmetic shift spreads bit 31 over the word, so the feedback needs no branch. */
+static inline uint32_t Step(uint32_t signature, uint32_t word) {
+    const uint32_t feedback = (uint32_t)((int32_t)signature >> 31) & 0x00400007u;
+    return ((signature << 1) ^ word) ^ feedback;
+}
+
+/* Four words a round: fewer loop steps per word than a word at a time. */
 static uint32_t Signature(uint32_t address, uint32_t words) {
+    const volatile uint32_t* word = (const volatile uint32_t*)(uintptr_t)address;
     uint32_t signature = 0u;
-    for (uint32_t i = 0u; i < words; ++i, address += 4u) {
-        const uint32_t feedback = (signature & 0x80000000u) != 0u ? 0x00400007u : 0u;
-        signature = ((signature << 1) ^ *(volatile const uint32_t*)(uintptr_t)address) ^ feedback;
+    for (; words >= 4u; words -= 4u, word += 4) {
+        signature = Step(signature, word[0]);
+        signature = Step(signature, word[1]);
+        signature = Step(signature, word[2]);
+        signature = Step(signature, word[3]);
+    }
+    for (; words != 0u; --words) {
+        signature = Step(signature, *word++);
     }
     return signature;
 }

@@ -8,6 +8,7 @@ using cli_test::Block;
 using cli_test::Contains;
 using cli_test::IntelHex;
 using cli_test::PatternByte;
+using cli_test::ReadWholeFile;
 using cli_test::ToolRun;
 
 // Two sectors (0 and 1 of bank 0) and the first OTP area.
@@ -83,7 +84,8 @@ TEST_F(TolflashSkipTest, WhatTheFlashHoldsAlreadyIsLeftOutAndTheRestIsLoaded) {
 
 TEST_F(TolflashSkipTest, ASecondLoadOfTheSameImageErasesAndProgramsNothing) {
     ProgramFresh();
-    const ToolRun second = Run({"program", Path("image.hex"), "--otp", "--json"});
+    const ToolRun second =
+        Run({"program", Path("image.hex"), "--otp", "--json", "--trace", Path("trace.log")});
     ASSERT_EQ(second.exitCode, 0) << second.sErr;
     const nlohmann::json result = nlohmann::json::parse(second.sOut);
     EXPECT_EQ(result.at("erasedSectors"), 0);
@@ -91,6 +93,11 @@ TEST_F(TolflashSkipTest, ASecondLoadOfTheSameImageErasesAndProgramsNothing) {
     EXPECT_EQ(result.at("unchangedSectors"), 3);
     EXPECT_EQ(result.at("verified"), true);
     ExpectImageInFlash(kImage);
+    const std::string trace = ReadWholeFile(Path("trace.log"));
+    const std::string initialisation = "[2] FlashTolvaric::InitializeDevice()\n";
+    EXPECT_EQ(trace.find(initialisation), trace.rfind(initialisation))
+        << "the three comparisons are one load, which initialises the target once";
+    EXPECT_NE(trace.find(initialisation), std::string::npos);
 }
 
 }  // namespace

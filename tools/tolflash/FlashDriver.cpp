@@ -81,25 +81,37 @@ uint64_t FlashDriver::TotalBytes(const std::vector<ImageBlock>& blocks) {
     return total;
 }
 
-std::optional<FlashDriver::WriteFailure> FlashDriver::WriteAndEnd(const std::vector<ImageBlock>& blocks,
-                                                                  const std::string& verb, uint64_t& done) {
+std::optional<FlashDriver::WriteFailure> FlashDriver::WriteEach(const std::vector<ImageBlock>& blocks,
+                                                                const std::string& verb, uint64_t& done) {
     for (const ImageBlock& block : blocks) {
         const auto count = static_cast<uint32_t>(block.vBytes.size());
         if (const char* error = m_device.WriteData(block.vBytes.data(), block.uiAddress, count, 0)) {
-            WriteFailure failure{
+            return WriteFailure{
                 PluginFailure(FormatText("%s 0x%X bytes at 0x%08X", verb.c_str(), count, block.uiAddress),
                               error),
                 &block};
-            m_device.NotifyEvent(kLoadFinishedEvent);
-            return failure;
         }
         done += count;
         m_console.AdvancePhase(done);
     }
+    return std::nullopt;
+}
+
+std::optional<FlashDriver::WriteFailure> FlashDriver::EndLoad() {
     if (const char* error = m_device.NotifyEvent(kLoadFinishedEvent)) {
         return WriteFailure{PluginFailure("NotifyEvent", error), nullptr};
     }
     return std::nullopt;
+}
+
+std::optional<FlashDriver::WriteFailure> FlashDriver::WriteAndEnd(const std::vector<ImageBlock>& blocks,
+                                                                  const std::string& verb, uint64_t& done) {
+    std::optional<WriteFailure> failure = WriteEach(blocks, verb, done);
+    if (failure) {
+        m_device.NotifyEvent(kLoadFinishedEvent);
+        return failure;
+    }
+    return EndLoad();
 }
 
 void FlashDriver::Load(const std::vector<ImageBlock>& blocks, const LoadPlan& plan, bool verifyOnly) {
@@ -119,6 +131,8 @@ void FlashDriver::Load(const std::vector<ImageBlock>& blocks, const LoadPlan& pl
     throw failure->error;
 }
 
+// One load for every group: the plug-in initialises the target once, not once per group. A group's failed
+// verification leaves the rest of it out, and the load goes on with the next group.
 std::vector<bool> FlashDriver::HoldsEach(const std::vector<std::vector<ImageBlock>>& groups) {
     uint64_t total = 0;
     for (const std::vector<ImageBlock>& group : groups) {
@@ -129,14 +143,19 @@ std::vector<bool> FlashDriver::HoldsEach(const std::vector<std::vector<ImageBloc
     uint64_t done = 0;
     for (const std::vector<ImageBlock>& group : groups) {
         const uint64_t groupEnd = done + TotalBytes(group);
-        const std::optional<WriteFailure> failure = WriteAndEnd(group, "comparing", done);
+        const std::optional<WriteFailure> failure = WriteEach(group, "comparing", done);
         if (failure && failure->error.Code() != ExitCode::kVerificationFailed) {
+            m_device.NotifyEvent(kLoadFinishedEvent);
             m_console.StopPhase();
             throw failure->error;
         }
         holds.push_back(!failure);
         done = groupEnd;
         m_console.AdvancePhase(done);
+    }
+    if (const std::optional<WriteFailure> failure = EndLoad()) {
+        m_console.StopPhase();
+        throw failure->error;
     }
     m_console.EndPhase();
     return holds;

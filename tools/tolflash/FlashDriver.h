@@ -40,9 +40,9 @@ class FlashDriver {
     // any other.
     void Load(const std::vector<ImageBlock>& blocks, const LoadPlan& plan, bool verifyOnly);
 
-    // For each group of blocks, whether the flash holds it, by a verify-only load of the group (the caller
-    // sets the properties of one): false when a block of it fails its verification; other failures throw
-    // like Load. One progress phase covers every group.
+    // For each group of blocks, whether the flash holds it, by one verify-only load of all groups (the caller
+    // sets the properties of one): false when a block of the group fails its verification; other failures
+    // end the load and throw like Load. One progress phase covers every group.
     std::vector<bool> HoldsEach(const std::vector<std::vector<ImageBlock>>& groups);
 
     // PerformOperation; throws like Load.
@@ -54,8 +54,13 @@ class FlashDriver {
         const ImageBlock* pBlock;  // the block whose write failed; null when ending the load failed
     };
     static uint64_t TotalBytes(const std::vector<ImageBlock>& blocks);
-    // Writes the blocks and ends the load, also after a failure, advancing the phase by the bytes written;
-    // the first failure, named "<verb> N bytes at ADDRESS: <the plug-in's text>", or nothing.
+    // Writes the blocks up to the first failure, advancing the phase by the bytes written; that failure,
+    // named "<verb> N bytes at ADDRESS: <the plug-in's text>", or nothing.
+    std::optional<WriteFailure> WriteEach(const std::vector<ImageBlock>& blocks, const std::string& verb,
+                                          uint64_t& done);
+    // Ends the load: NotifyEvent's failure, or nothing.
+    std::optional<WriteFailure> EndLoad();
+    // WriteEach, then the end of the load, also after a failure; the first failure, or nothing.
     std::optional<WriteFailure> WriteAndEnd(const std::vector<ImageBlock>& blocks, const std::string& verb,
                                             uint64_t& done);
     bool IsFlashAddress(uint32_t address);
