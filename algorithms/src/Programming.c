@@ -22,8 +22,11 @@ void ProgramChunk(uint32_t control) {
     uint32_t address = _pbuff[kAddress];
     const uint32_t end = address + _pbuff[kLength];
     uint32_t errors = 0u;
+    /* PROGRAM moves ADDRESS on to the next word itself. */
+    *ControllerRegister(controller, TVFMC_REG_ADDRESS) = address;
     for (; address != end; address += 4u) {
-        errors = FlashCommand(controller, TVFMC_CMD_PROGRAM, address, *source++);
+        *ControllerRegister(controller, TVFMC_REG_DATA) = *source++;
+        errors = FlashRun(controller, TVFMC_CMD_PROGRAM);
         if (errors != 0u) {
             break;
         }

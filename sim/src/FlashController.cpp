@@ -74,9 +74,15 @@ uint8_t FlashController::CorrectionCode(const uint8_t* data) {
 
 void FlashController::Execute(uint32_t command) {
     switch (command) {
-        case TVFMC_CMD_PROGRAM:
-            m_uiStatus |= Program(m_uiAddress, m_uiData);
+        case TVFMC_CMD_PROGRAM: {
+            const uint32_t errors = Program(m_uiAddress, m_uiData);
+            m_uiStatus |= errors;
+            // A run of words needs ADDRESS written once; after a failure it still names the failed word.
+            if (errors == 0) {
+                m_uiAddress += 4;
+            }
             break;
+        }
         case TVFMC_CMD_ERASE_SECTOR:
             m_uiStatus |= EraseSector(m_uiAddress);
             break;
@@ -89,8 +95,17 @@ void FlashController::Execute(uint32_t command) {
     }
 }
 
+FlashLocation FlashController::WordLocation(uint32_t address) {
+    const FlashSectorLayout* sector = m_lastWord.pSector;
+    if (sector == nullptr || m_lastWord.bCorrection || address < sector->uiStart ||
+        uint64_t{address} + 4 > uint64_t{sector->uiStart} + sector->uiLength) {
+        m_lastWord = m_layout.Locate(address, 4);
+    }
+    return m_lastWord;
+}
+
 uint32_t FlashController::Program(uint32_t address, uint32_t data) {
-    const FlashLocation location = m_layout.Locate(address, 4);
+    const FlashLocation location = WordLocation(address);
     if (address % 4 != 0 || location.pArea == nullptr) {
         return TVFMC_STAT_ADDRESS_FAIL;
     }

@@ -78,6 +78,21 @@ TEST_F(FlashControllerTest, ProgrammingClearsBitsInTargetByteOrder) {
     EXPECT_EQ(Cells(0x100, 4), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x70}));
 }
 
+TEST_F(FlashControllerTest, ProgrammingMovesTheAddressOnOnlyWhenItSucceeds) {
+    EXPECT_EQ(Command(TVFMC_CMD_PROGRAM, 0x100, 0x11111111), 0u);
+    EXPECT_EQ(Get(TVFMC_REG_ADDRESS), 0x104u);
+    Set(TVFMC_REG_DATA, 0x22222222);
+    Set(TVFMC_REG_COMMAND, TVFMC_CMD_PROGRAM);
+    EXPECT_EQ(Get(TVFMC_REG_STATUS), 0u);
+    EXPECT_EQ(Cells(0x100, 8), (std::vector<uint8_t>{0x11, 0x11, 0x11, 0x11, 0x22, 0x22, 0x22, 0x22}));
+    EXPECT_EQ(Command(TVFMC_CMD_PROGRAM, 0x100, 0x33333333), TVFMC_STAT_PROGRAM_FAIL);
+    EXPECT_EQ(Get(TVFMC_REG_ADDRESS), 0x100u) << "a failed word keeps its address";
+    EXPECT_EQ(Command(TVFMC_CMD_PROGRAM, 0x102), TVFMC_STAT_ADDRESS_FAIL);
+    EXPECT_EQ(Get(TVFMC_REG_ADDRESS), 0x102u);
+    EXPECT_EQ(Command(TVFMC_CMD_ERASE_SECTOR, 0x0), 0u);
+    EXPECT_EQ(Get(TVFMC_REG_ADDRESS), 0x0u) << "only programming moves on";
+}
+
 TEST_F(FlashControllerTest, StatusBitsStayUntilClearedByWritingThem) {
     Command(TVFMC_CMD_PROGRAM, 0x3);
     Set(TVFMC_REG_COMMAND, 0x80);

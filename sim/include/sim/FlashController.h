@@ -33,6 +33,9 @@ class FlashController : public RegisterDevice {
     static constexpr uint32_t kMostProgrammedBytes = 4;
 
     void Execute(uint32_t command);
+    // Where the word at `address` lies; the sector of the last word is tried first, as a load programs word
+    // after word of one sector.
+    FlashLocation WordLocation(uint32_t address);
     uint32_t Program(uint32_t address, uint32_t data);
     // Programs `size` bytes (at most kMostProgrammedBytes).
     uint32_t ProgramCells(uint32_t address, const uint8_t* bytes, uint32_t size);
@@ -52,6 +55,7 @@ class FlashController : public RegisterDevice {
     uint32_t m_uiClock = 0;
     uint32_t m_uiBank = 0;
     uint32_t m_uiStatus = 0;
+    FlashLocation m_lastWord;  // of the last PROGRAM
 };
 
 }  // namespace sim

@@ -15,8 +15,9 @@
 #define TVFMC_REG_BANK 0x14u
 #define TVFMC_REG_STATUS 0x54u
 
-/* Commands. PROGRAM: program the word at ADDRESS with DATA (clears bits only). ERASE_SECTOR: erase the sector
- * that starts at ADDRESS with its correction bytes. CLEAR_STATUS: clear every status bit. */
+/* Commands. PROGRAM: program the word at ADDRESS with DATA (clears bits only); when it succeeds, ADDRESS
+ * moves on to the next word. ERASE_SECTOR: erase the sector that starts at ADDRESS with its correction bytes.
+ * CLEAR_STATUS: clear every status bit. */
 #define TVFMC_CMD_PROGRAM 0x01u
 #define TVFMC_CMD_ERASE_SECTOR 0x02u
 #define TVFMC_CMD_CLEAR_STATUS 0x04u
