@@ -141,7 +141,7 @@ uint32_t FlashController::ProgramCells(uint32_t address, const uint8_t* bytes, u
         }
     }
     m_cells.Write(address, bytes, size);
-    return ReadsBack(address, bytes, size) ? 0 : TVFMC_STAT_PROGRAM_FAIL;
+    return !m_faults.AnyStuckBit() || ReadsBack(address, bytes, size) ? 0 : TVFMC_STAT_PROGRAM_FAIL;
 }
 
 uint32_t FlashController::EraseSector(uint32_t address) {

@@ -24,6 +24,8 @@ class FaultInjector {
     void Clear();
 
     bool SectorFails(uint32_t sectorStart) const { return m_failingSectors.count(sectorStart) != 0; }
+    // Whether any cell has a stuck bit: only such a bit keeps a cell from taking what is written to it.
+    bool AnyStuckBit() const { return m_cells.HasStuckBits(); }
 
   private:
     FlashMemory& m_cells;

@@ -33,6 +33,7 @@ class FlashMemory : public TargetMemory {
     void StickBit(uint32_t address, unsigned bit, bool value);
     // Frees every stuck bit; the cells keep the values they read.
     void ClearStuckBits() { m_stuckBits.clear(); }
+    bool HasStuckBits() const { return !m_stuckBits.empty(); }
 
   private:
     struct Block {
