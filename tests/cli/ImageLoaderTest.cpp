@@ -8,12 +8,16 @@
 #include <limits>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "ImageFixture.h"
 #include "ImageLoader.h"
+#include "ImageReaders.h"
 #include "TempDirectory.h"
 #include "ToolError.h"
 #include "ToolRunner.h"
+#include "common/TextFormat.h"
 
 namespace {
 
@@ -163,6 +167,83 @@ TEST(ImageLoaderTest, PiecesNeverCrossAMultipleOfTheBlockSize) {
     EXPECT_EQ(cut[0].vBytes.size(), 0x10u);
     EXPECT_EQ(cut[1].uiAddress, 0x1000u);
     EXPECT_EQ(cut[1].vBytes.size(), 0x10u);
+}
+
+// The byte that the tests below put at `address`, so that any byte out of place shows.
+uint8_t PatternAt(uint64_t address) {
+    return static_cast<uint8_t>(address * 7 + (address >> 8));
+}
+
+std::vector<uint8_t> PatternFrom(uint64_t address, size_t count) {
+    std::vector<uint8_t> bytes;
+    for (size_t index = 0; index < count; ++index) {
+        bytes.push_back(PatternAt(address + index));
+    }
+    return bytes;
+}
+
+void AddPattern(tolflash::Image& image, uint32_t address, size_t count) {
+    const std::vector<uint8_t> bytes = PatternFrom(address, count);
+    image.Add(address, bytes.data(), bytes.size());
+}
+
+// A piece that runs on from one stored block into the next takes the bytes of both in address order, whether
+// the blocks were joined as they were added or met only later.
+TEST(ImageTest, PiecesAndBlocksTakeTheBytesOfBlocksThatMeet) {
+    tolflash::Image image("test");
+    AddPattern(image, 0x1010, 0x30);
+    AddPattern(image, 0x1000, 0x10);  // meets the block after it
+    AddPattern(image, 0x0FF8, 0x08);  // and this one the block after it, at a multiple of the piece size
+    AddPattern(image, 0x1040, 0x04);  // joins the first block's end
+    AddPattern(image, 0x2005, 0x03);
+    const std::vector<std::pair<uint32_t, size_t>> pieces = {
+        {0x0FF8, 0x08}, {0x1000, 0x20}, {0x1020, 0x20}, {0x1040, 0x04}, {0x2005, 0x03}};
+    const std::vector<ImageBlock> cut = image.Pieces(0x20);
+    ASSERT_EQ(cut.size(), pieces.size());
+    for (size_t index = 0; index < pieces.size(); ++index) {
+        EXPECT_EQ(cut[index].uiAddress, pieces[index].first) << index;
+        EXPECT_EQ(cut[index].vBytes, PatternFrom(pieces[index].first, pieces[index].second)) << index;
+    }
+    image_test::ExpectBlocks(image, {{0x0FF8, PatternFrom(0x0FF8, 0x4C)}, {0x2005, PatternFrom(0x2005, 3)}},
+                             "test");
+}
+
+std::string HexRecord(uint16_t address, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
+                                  static_cast<uint8_t>(address), 0};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    uint8_t sum = 0;
+    for (const uint8_t byte : bytes) {
+        sum = static_cast<uint8_t>(sum + byte);
+    }
+    bytes.push_back(static_cast<uint8_t>(-sum));
+    std::string line = ":";
+    for (const uint8_t byte : bytes) {
+        line += FormatText("%02X", byte);
+    }
+    return line + "\n";
+}
+
+// Blocks that grow by turns, as in an image whose sections are written interleaved: each block keeps its own
+// bytes while the reader makes room ahead for what may follow.
+TEST(ImageTest, BlocksThatGrowByTurnsKeepTheirOwnBytes) {
+    const std::vector<uint16_t> starts = {0x0000, 0x4000, 0x2000};
+    constexpr size_t kRecords = 40;
+    constexpr size_t kRecordBytes = 16;
+    std::string text;
+    for (size_t record = 0; record < kRecords; ++record) {
+        for (const uint16_t start : starts) {
+            const auto address = static_cast<uint16_t>(start + record * kRecordBytes);
+            text += HexRecord(address, PatternFrom(address, kRecordBytes));
+        }
+    }
+    text += ":00000001FF\n";
+    const tolflash::Image image = tolflash::ReadIntelHexImage("turns.hex", BytesOf(text), false);
+    image_test::ExpectBlocks(image,
+                             {{0x0000, PatternFrom(0x0000, kRecords * kRecordBytes)},
+                              {0x2000, PatternFrom(0x2000, kRecords * kRecordBytes)},
+                              {0x4000, PatternFrom(0x4000, kRecords * kRecordBytes)}},
+                             "turns.hex");
 }
 
 // A file is read whole whatever it is: from a pipe, which has no size, chunk by chunk.

@@ -1,8 +1,6 @@
 // ELF images for tolflash: the reader takes a 32-bit ARM file or refuses it with an input error naming the
 // file; what it takes holds the image invariants, declares the file's byte order, and holds exactly the file
 // bytes of the program's loadable segments.
-#include <vector>
-
 #include "ImageInvariants.h"
 #include "ImageReaders.h"
 #include "hostkit/ElfProgram.h"
@@ -10,7 +8,7 @@
 namespace {
 
 // The image of a file the reader took is made of the segments that the one ELF reader finds in it.
-void CheckAgainstProgram(const tolflash::Image& image, const std::vector<uint8_t>& bytes) {
+void CheckAgainstProgram(const tolflash::Image& image, tolflash::ByteView bytes) {
     const hostkit::ElfProgram program = hostkit::ParseElfProgram(bytes.data(), bytes.size());
     uint64_t fileBytes = 0;
     for (const hostkit::ElfSegment& segment : program.vSegments) {
@@ -23,7 +21,7 @@ void CheckAgainstProgram(const tolflash::Image& image, const std::vector<uint8_t
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::vector<uint8_t> bytes(data, data + size);
+    const tolflash::ByteView bytes(data, size);
     fuzz::ReadImageChecked("fuzz.elf", [&] {
         tolflash::Image image = tolflash::ReadElfImage("fuzz.elf", bytes);
         CheckAgainstProgram(image, bytes);

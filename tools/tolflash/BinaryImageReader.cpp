@@ -2,7 +2,7 @@
 
 namespace tolflash {
 
-Image ReadBinaryImage(const std::string& source, const std::vector<uint8_t>& bytes, uint32_t base) {
+Image ReadBinaryImage(const std::string& source, ByteView bytes, uint32_t base) {
     Image image(source);
     image.Add(base, bytes.data(), bytes.size());
     return image;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "BlockView.h"
 #include "RangeList.h"
 #include "UnchangedSectors.h"
 #include "common/TextFormat.h"
@@ -120,11 +121,7 @@ std::vector<BankWork> PlanLoad(const LoadPlan& plan, const PropertyMap& properti
             }
         }
     }
-    Image written("");
-    for (const ImageBlock& run : plan.WrittenRuns()) {
-        written.Add(run.uiAddress, run.vBytes.data(), run.vBytes.size());
-    }
-    for (const ImageBlock& piece : written.Pieces(blockSize)) {
+    for (const ImageBlock& piece : CutPieces(ViewsOf(plan.WrittenRuns()), blockSize)) {
         BankWork& work = WorkOf(banks, BankAt(device, piece.uiAddress));
         work.ullWrittenBytes += piece.vBytes.size();
         ++work.ullBlocks;

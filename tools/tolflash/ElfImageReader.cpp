@@ -36,7 +36,7 @@ void CheckArm32(const std::string& source, const hostkit::ElfIdentity& identity)
 
 }  // namespace
 
-Image ReadElfImage(const std::string& source, const std::vector<uint8_t>& bytes) {
+Image ReadElfImage(const std::string& source, ByteView bytes) {
     try {
         CheckArm32(source, hostkit::ReadElfIdentity(bytes.data(), bytes.size()));
         const hostkit::ElfProgram program = hostkit::ParseElfProgram(bytes.data(), bytes.size());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "BlockView.h"
 #include "ToolError.h"
 #include "common/TextFormat.h"
 
@@ -11,6 +12,28 @@ namespace tolflash {
 namespace {
 
 constexpr uint64_t kLastAddress = 0xFFFFFFFF;
+// How many times what a block holds it may reserve ahead for what may follow: bounded, as the bytes that may
+// follow an image's block may as well go to other blocks.
+constexpr size_t kMostAhead = 16;
+
+// Appends `count` bytes to `bytes`; when the bytes do not fit, room for what may follow too.
+void Append(std::vector<uint8_t>& bytes, const uint8_t* data, size_t count, size_t following) {
+    const size_t needed = bytes.size() + count;
+    if (following != 0 && needed > bytes.capacity()) {
+        bytes.reserve(needed + std::min(following, kMostAhead * needed));
+    }
+    bytes.insert(bytes.end(), data, data + count);
+}
+
+// The stored blocks as views, in address order.
+std::vector<BlockView> StoredViews(const std::map<uint32_t, std::vector<uint8_t>>& stored) {
+    std::vector<BlockView> views;
+    views.reserve(stored.size());
+    for (const auto& [start, bytes] : stored) {
+        views.push_back({start, bytes});
+    }
+    return views;
+}
 
 }  // namespace
 
@@ -22,7 +45,7 @@ bool Image::FitsAddressSpace(uint64_t address, size_t count) {
 }
 
 // The place is put into words only for an error: a reader adds data for every line of its file.
-void Image::Add(uint64_t address, const uint8_t* data, size_t count, size_t line) {
+void Image::Add(uint64_t address, const uint8_t* data, size_t count, size_t line, size_t following) {
     const auto place = [&] { return line == 0 ? m_sSource : FormatText("%s: %zu", m_sSource.c_str(), line); };
     if (count == 0) {
         return;
@@ -46,7 +69,7 @@ void Image::Add(uint64_t address, const uint8_t* data, size_t count, size_t line
                                         place().c_str(), start, previous->first));
         }
         if (previousEnd == start) {
-            previous->second.insert(previous->second.end(), data, data + count);
+            Append(previous->second, data, count, following);
             return;
         }
     }
@@ -65,39 +88,14 @@ uint64_t Image::ByteCount() const {
     return total;
 }
 
+// Blocks added out of order may meet their successor only now.
 std::vector<ImageBlock> Image::Blocks() const {
-    std::vector<ImageBlock> blocks;
-    for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
-        // Blocks added out of order may meet their successor only now.
-        if (!blocks.empty() && blocks.back().End() == it->first) {
-            blocks.back().vBytes.insert(blocks.back().vBytes.end(), it->second.begin(), it->second.end());
-        } else {
-            blocks.push_back({it->first, it->second});
-        }
-    }
-    return blocks;
+    return JoinBlocks(StoredViews(m_blocks));
 }
 
-// Cut from the stored blocks without joining them first: a block that meets the piece before it continues
-// that piece unless a multiple of `maxBytes` lies between them.
+// Cut from the stored blocks without joining them first.
 std::vector<ImageBlock> Image::Pieces(uint32_t maxBytes) const {
-    std::vector<ImageBlock> pieces;
-    for (const auto& [start, bytes] : m_blocks) {
-        uint64_t address = start;
-        auto from = bytes.begin();
-        while (from != bytes.end()) {
-            const uint64_t boundary = (address / maxBytes + 1) * maxBytes;
-            const auto count = static_cast<std::ptrdiff_t>(
-                std::min<uint64_t>(boundary - address, static_cast<uint64_t>(bytes.end() - from)));
-            if (pieces.empty() || pieces.back().End() != address || address % maxBytes == 0) {
-                pieces.push_back({static_cast<uint32_t>(address), {}});
-            }
-            pieces.back().vBytes.insert(pieces.back().vBytes.end(), from, from + count);
-            address += static_cast<uint64_t>(count);
-            from += count;
-        }
-    }
-    return pieces;
+    return CutPieces(StoredViews(m_blocks), maxBytes);
 }
 
 }  // namespace tolflash

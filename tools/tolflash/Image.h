@@ -31,8 +31,10 @@ class Image {
     // Adds bytes at `address` (64 bits, so that loaders can hand on what the file says); joins them to a
     // block that ends right there. Throws an input error for bytes beyond 0xFFFFFFFF or bytes that overlap
     // bytes already added.
-    // `line` names the place in the file in those errors ("app.hex: 12"); 0: the file.
-    void Add(uint64_t address, const uint8_t* data, size_t count, size_t line = 0);
+    // `line` names the place in the file in those errors ("app.hex: 12"); 0: the file. `following` is how
+    // many bytes at most may be added after these (0: not known), so that a block that grows makes room for
+    // them in few steps instead of copying itself at every doubling.
+    void Add(uint64_t address, const uint8_t* data, size_t count, size_t line = 0, size_t following = 0);
     // A text that names the file (and the line) and says what was taken or left out.
     void AddWarning(std::string warning);
     void DeclareBigEndian(bool bigEndian) { m_bDeclaredBigEndian = bigEndian; }
@@ -41,7 +43,7 @@ class Image {
     bool Empty() const { return m_blocks.empty(); }
     uint64_t ByteCount() const;
     std::vector<ImageBlock> Blocks() const;
-    // The blocks cut so that no piece is longer than `maxBytes` or crosses a multiple of it.
+    // The blocks cut so that no piece is longer than `maxBytes` or crosses a multiple of it (BlockView.h).
     std::vector<ImageBlock> Pieces(uint32_t maxBytes) const;
     const std::vector<std::string>& Warnings() const { return m_vWarnings; }
     // The data byte order the file declares (ELF); empty for the formats that declare none.

@@ -82,10 +82,10 @@ const char* ImageFormatName(ImageFormat format) {
     return "";
 }
 
-std::optional<ImageFormat> DetectImageFormat(const std::string& path, const std::vector<uint8_t>& bytes) {
+std::optional<ImageFormat> DetectImageFormat(const std::string& path, ByteView bytes) {
     // The ELF magic cannot be mistaken; a raw binary may start with anything, so its extension is believed
     // before the text formats' first characters.
-    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::string_view content = bytes.Text();
     if (IsElf(content)) {
         return ImageFormat::kElf;
     }

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "ByteView.h"
 
 namespace tolflash {
 
@@ -16,6 +17,6 @@ const char* ImageFormatName(ImageFormat format);
 
 // Tells the format by the file's content `bytes` (ELF magic; ':' of Intel HEX, "S0".."S9" of S-records, after
 // any blank lines) and the extension of `path` (.bin is always a raw binary); nothing when neither tells.
-std::optional<ImageFormat> DetectImageFormat(const std::string& path, const std::vector<uint8_t>& bytes);
+std::optional<ImageFormat> DetectImageFormat(const std::string& path, ByteView bytes);
 
 }  // namespace tolflash

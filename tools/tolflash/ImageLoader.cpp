@@ -22,7 +22,7 @@ void CheckIsFile(const std::string& path) {
 
 // A file whose format nothing tells is the same mistake as a raw binary without a base: the command line
 // lacks what would tell how to read it.
-ImageFormat ChooseFormat(const ImageRequest& request, const std::vector<uint8_t>& bytes) {
+ImageFormat ChooseFormat(const ImageRequest& request, ByteView bytes) {
     if (request.format) {
         return *request.format;
     }
@@ -37,7 +37,7 @@ ImageFormat ChooseFormat(const ImageRequest& request, const std::vector<uint8_t>
                      ": unknown image format; give --format, or --base ADDRESS for a raw binary image");
 }
 
-Image ReadImage(const ImageRequest& request, const std::vector<uint8_t>& bytes, ImageFormat format) {
+Image ReadImage(const ImageRequest& request, ByteView bytes, ImageFormat format) {
     switch (format) {
         case ImageFormat::kElf:
             return ReadElfImage(request.sPath, bytes);
@@ -58,8 +58,8 @@ Image ReadImage(const ImageRequest& request, const std::vector<uint8_t>& bytes, 
 
 Image LoadImage(const ImageRequest& request) {
     CheckIsFile(request.sPath);
-    const std::vector<uint8_t> bytes = ReadFileBytes(request.sPath);
-    Image image = ReadImage(request, bytes, ChooseFormat(request, bytes));
+    const FileBytes file(request.sPath);
+    Image image = ReadImage(request, file.View(), ChooseFormat(request, file.View()));
     if (image.Empty()) {
         throw InputError(request.sPath + ": the image holds no data");
     }

@@ -19,7 +19,7 @@ struct HexRecord {
 
 class IntelHexReader {
   public:
-    IntelHexReader(const std::string& source, const std::vector<uint8_t>& bytes, bool allowIncomplete)
+    IntelHexReader(const std::string& source, ByteView bytes, bool allowIncomplete)
         : m_lines(source, bytes), m_image(source), m_bAllowIncomplete(allowIncomplete) {}
 
     Image Read();
@@ -104,7 +104,7 @@ void IntelHexReader::ExpectLength(const HexRecord& record, size_t length) const 
 
 }  // namespace
 
-Image ReadIntelHexImage(const std::string& source, const std::vector<uint8_t>& bytes, bool allowIncomplete) {
+Image ReadIntelHexImage(const std::string& source, ByteView bytes, bool allowIncomplete) {
     return IntelHexReader(source, bytes, allowIncomplete).Read();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "BlockView.h"
 #include "RangeList.h"
 
 namespace tolflash {
@@ -37,6 +38,7 @@ LoadPlan::LoadPlan(const std::vector<ImageBlock>& blocks, const PropertyMap& pro
     }
     m_bSkipOtp = properties.at("FlashProgramVerifyOnly") != "1" && properties.at("FlashEnableOTP") != "1";
     const std::set<uint64_t> boundaries = FateBoundaries(m_vRanges, device);
+    std::vector<BlockView> written;  // joined into the runs at the end, so that each run is sized once
     for (const ImageBlock& block : blocks) {
         m_ullImageBytes += block.vBytes.size();
         // Within a block, the bytes between two boundaries share one fate.
@@ -45,17 +47,11 @@ LoadPlan::LoadPlan(const std::vector<ImageBlock>& blocks, const PropertyMap& pro
             const uint64_t end = next == boundaries.end() ? block.End() : std::min(*next, block.End());
             const uint64_t count = end - start;
             switch (FateOf(static_cast<uint32_t>(start))) {
-                case Fate::kWritten: {
-                    const auto first =
-                        block.vBytes.begin() + static_cast<std::ptrdiff_t>(start - block.uiAddress);
-                    if (m_vWrittenRuns.empty() || m_vWrittenRuns.back().End() != start) {
-                        m_vWrittenRuns.push_back({static_cast<uint32_t>(start), {}});
-                    }
-                    m_vWrittenRuns.back().vBytes.insert(m_vWrittenRuns.back().vBytes.end(), first,
-                                                        first + static_cast<std::ptrdiff_t>(count));
+                case Fate::kWritten:
+                    written.push_back({static_cast<uint32_t>(start),
+                                       {block.vBytes.data() + (start - block.uiAddress), count}});
                     m_ullWritten += count;
                     break;
-                }
                 case Fate::kOutsideRanges:
                     m_ullOutsideRanges += count;
                     break;
@@ -66,6 +62,7 @@ LoadPlan::LoadPlan(const std::vector<ImageBlock>& blocks, const PropertyMap& pro
             start = end;
         }
     }
+    m_vWrittenRuns = JoinBlocks(written);
 }
 
 LoadPlan::Fate LoadPlan::FateOf(uint32_t address) const {

@@ -16,14 +16,19 @@ LoadOutcome RunLoad(Session& session, FlashDriver& driver, const PropertyMap& pr
     LoadOutcome outcome;
     const std::vector<ImageBlock> kept =
         request.bKeepUnwritten ? ReadUnwrittenBytes(session.Host(), plan, device) : std::vector<ImageBlock>();
-    std::vector<ImageBlock> load =
-        kept.empty() ? blocks : WithKeptBytes(plan.WrittenRuns(), kept, request.uiBlockSize);
+    std::vector<ImageBlock> withKept = kept.empty()
+                                           ? std::vector<ImageBlock>()
+                                           : WithKeptBytes(plan.WrittenRuns(), kept, request.uiBlockSize);
+    const std::vector<ImageBlock>& given = kept.empty() ? blocks : withKept;
+    std::vector<ImageBlock> load;
     uint64_t comparisonRuns = 0;
-    if (request.bSkipUnchanged) {
+    if (!request.bSkipUnchanged) {
+        load = kept.empty() ? blocks : std::move(withKept);
+    } else {
         // Without kept bytes the load is the image's pieces, which `plan` describes already.
-        const std::optional<LoadPlan> withKept =
-            kept.empty() ? std::nullopt : std::make_optional<LoadPlan>(load, properties, device);
-        SkipOutcome skip = SkipUnchanged(session, driver, properties, withKept ? *withKept : plan, device,
+        const std::optional<LoadPlan> keptPlan =
+            kept.empty() ? std::nullopt : std::make_optional<LoadPlan>(given, properties, device);
+        SkipOutcome skip = SkipUnchanged(session, driver, properties, keptPlan ? *keptPlan : plan, device,
                                          request.uiBlockSize);
         load = std::move(skip.vBlocks);
         outcome.ullUnchanged = skip.vUnchanged.size();

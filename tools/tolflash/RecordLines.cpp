@@ -35,6 +35,19 @@ int HexValue(char c) {
     return kHexValues[static_cast<unsigned char>(c)];
 }
 
+// Decodes an even number of hex digits into `bytes` without stopping at each pair; false when any character
+// is no hex digit (a non-digit's value has its top bit set), for the caller to find and name it.
+bool DecodeDigits(std::string_view digits, uint8_t* bytes) {
+    unsigned seen = 0;
+    for (size_t offset = 0; offset < digits.size(); offset += 2) {
+        const auto high = static_cast<uint8_t>(HexValue(digits[offset]));
+        const auto low = static_cast<uint8_t>(HexValue(digits[offset + 1]));
+        seen |= high | low;
+        bytes[offset / 2] = static_cast<uint8_t>((high << 4) | low);
+    }
+    return (seen & 0x80) == 0;
+}
+
 }  // namespace
 
 std::string ShownCharacter(char c) {
@@ -50,8 +63,8 @@ uint32_t BigEndianNumber(const uint8_t* bytes, size_t count) {
     return number;
 }
 
-RecordLines::RecordLines(const std::string& source, const std::vector<uint8_t>& bytes)
-    : m_sSource(source), m_text(reinterpret_cast<const char*>(bytes.data()), bytes.size()) {}
+RecordLines::RecordLines(const std::string& source, ByteView bytes)
+    : m_sSource(source), m_text(bytes.Text()) {}
 
 bool RecordLines::Next() {
     while (m_uiNextOffset < m_text.size()) {
@@ -83,6 +96,9 @@ void RecordLines::ExpectMark(char mark) const {
 const std::vector<uint8_t>& RecordLines::Bytes(size_t index) {
     const std::string_view digits = m_line.substr(std::min(index, m_line.size()));
     m_vBytes.resize(digits.size() / 2);
+    if (digits.size() % 2 == 0 && DecodeDigits(digits, m_vBytes.data())) {
+        return m_vBytes;
+    }
     for (size_t offset = 0; offset + 1 < digits.size(); offset += 2) {
         const int high = HexValue(digits[offset]);
         const int low = HexValue(digits[offset + 1]);
@@ -113,7 +129,9 @@ void RecordLines::AddData(Image& image, uint64_t address, const uint8_t* data, s
         throw Error(FormatText("the record's data at 0x%llX runs past 0xFFFFFFFF",
                                static_cast<unsigned long long>(address)));
     }
-    image.Add(address, data, count, std::max<size_t>(m_uiLineNumber, 1));
+    // Every data byte that may follow takes two hex digits of the text after this line.
+    image.Add(address, data, count, std::max<size_t>(m_uiLineNumber, 1),
+              (m_text.size() - std::min(m_uiNextOffset, m_text.size())) / 2);
 }
 
 void RecordLines::Incomplete(Image& image, bool allowed, const std::string& what) const {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ByteView.h"
 #include "Image.h"
 #include "ToolError.h"
 
@@ -23,7 +24,7 @@ uint32_t BigEndianNumber(const uint8_t* bytes, size_t count);
 class RecordLines {
   public:
     // `source` and `bytes` must outlive the object.
-    RecordLines(const std::string& source, const std::vector<uint8_t>& bytes);
+    RecordLines(const std::string& source, ByteView bytes);
 
     // Moves to the next line that is not blank; false at the end of the file.
     bool Next();

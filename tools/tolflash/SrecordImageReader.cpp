@@ -37,7 +37,7 @@ size_t AddressBytes(char type) {
 
 class SrecordReader {
   public:
-    SrecordReader(const std::string& source, const std::vector<uint8_t>& bytes, bool allowIncomplete)
+    SrecordReader(const std::string& source, ByteView bytes, bool allowIncomplete)
         : m_lines(source, bytes), m_image(source), m_bAllowIncomplete(allowIncomplete) {}
 
     Image Read();
@@ -158,7 +158,7 @@ void SrecordReader::ExpectAddress(const Srecord& record) const {
 
 }  // namespace
 
-Image ReadSrecordImage(const std::string& source, const std::vector<uint8_t>& bytes, bool allowIncomplete) {
+Image ReadSrecordImage(const std::string& source, ByteView bytes, bool allowIncomplete) {
     return SrecordReader(source, bytes, allowIncomplete).Read();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "BlockView.h"
 #include "config/AddressArea.h"
 #include "tolvaric/PropertyValues.h"
 
@@ -27,25 +28,14 @@ bool Overlaps(const ImageBlock& run, const LoadUnit& unit) {
     return run.uiAddress < unit.End() && unit.uiStart < run.End();
 }
 
-// The part of `run` inside [start, end), as a block; empty when they do not meet.
-ImageBlock Clipped(const ImageBlock& run, uint64_t start, uint64_t end) {
+// The part of `run` inside [start, end), as a view into it; empty when they do not meet.
+BlockView Clipped(const ImageBlock& run, uint64_t start, uint64_t end) {
     const uint64_t first = std::max<uint64_t>(run.uiAddress, start);
     const uint64_t last = std::min(run.End(), end);
-    ImageBlock piece{static_cast<uint32_t>(first), {}};
-    if (first < last) {
-        const auto from = run.vBytes.begin() + static_cast<std::ptrdiff_t>(first - run.uiAddress);
-        piece.vBytes.assign(from, from + static_cast<std::ptrdiff_t>(last - first));
+    if (first >= last) {
+        return {static_cast<uint32_t>(first), {}};
     }
-    return piece;
-}
-
-// `blocks` cut so that no piece is longer than `size`, as the load hands them over.
-std::vector<ImageBlock> Pieces(const std::vector<ImageBlock>& blocks, uint32_t size) {
-    Image image("");
-    for (const ImageBlock& block : blocks) {
-        image.Add(block.uiAddress, block.vBytes.data(), block.vBytes.size());
-    }
-    return image.Pieces(size);
+    return {static_cast<uint32_t>(first), {run.vBytes.data() + (first - run.uiAddress), last - first}};
 }
 
 // The comparing properties for as long as it lives; the load's properties again after, on every path.
@@ -89,37 +79,37 @@ std::vector<ImageBlock> ContentAfterLoad(const LoadUnit& unit, const LoadPlan& p
         content.push_back({unit.uiStart, std::vector<uint8_t>(unit.uiLength, kErased)});
     }
     for (const ImageBlock& run : plan.WrittenRuns()) {
-        const ImageBlock piece = Clipped(run, unit.uiStart, unit.End());
-        if (piece.vBytes.empty()) {
+        const BlockView piece = Clipped(run, unit.uiStart, unit.End());
+        if (piece.bytes.empty()) {
             continue;
         }
         if (unit.bOtp) {
-            content.push_back(piece);
+            content.push_back({piece.uiAddress, {piece.bytes.begin(), piece.bytes.end()}});
         } else {
-            std::copy(piece.vBytes.begin(), piece.vBytes.end(),
+            std::copy(piece.bytes.begin(), piece.bytes.end(),
                       content.front().vBytes.begin() + (piece.uiAddress - unit.uiStart));
         }
     }
     return content;
 }
 
-std::vector<ImageBlock> RunsOutside(const LoadPlan& plan, const std::vector<LoadUnit>& unchanged) {
-    std::vector<ImageBlock> left;
+std::vector<BlockView> RunsOutside(const LoadPlan& plan, const std::vector<LoadUnit>& unchanged) {
+    std::vector<BlockView> left;
     for (const ImageBlock& run : plan.WrittenRuns()) {
         uint64_t start = run.uiAddress;
         for (const LoadUnit& unit : unchanged) {
             if (unit.End() <= start || unit.uiStart >= run.End()) {
                 continue;
             }
-            ImageBlock before = Clipped(run, start, unit.uiStart);
-            if (!before.vBytes.empty()) {
-                left.push_back(std::move(before));
+            const BlockView before = Clipped(run, start, unit.uiStart);
+            if (!before.bytes.empty()) {
+                left.push_back(before);
             }
             start = std::max<uint64_t>(start, unit.End());
         }
-        ImageBlock rest = Clipped(run, start, run.End());
-        if (!rest.vBytes.empty()) {
-            left.push_back(std::move(rest));
+        const BlockView rest = Clipped(run, start, run.End());
+        if (!rest.bytes.empty()) {
+            left.push_back(rest);
         }
     }
     return left;
@@ -134,7 +124,7 @@ SkipOutcome SkipUnchanged(Session& session, FlashDriver& driver, const PropertyM
     const std::vector<LoadUnit> touched = TouchedUnits(plan, device);
     std::vector<std::vector<ImageBlock>> contents;
     for (const LoadUnit& unit : touched) {
-        contents.push_back(Pieces(ContentAfterLoad(unit, plan), blockSize));
+        contents.push_back(CutPieces(ViewsOf(ContentAfterLoad(unit, plan)), blockSize));
     }
     const std::vector<bool> holds = driver.HoldsEach(contents);
     std::vector<LoadUnit> unchanged;
@@ -143,7 +133,7 @@ SkipOutcome SkipUnchanged(Session& session, FlashDriver& driver, const PropertyM
             unchanged.push_back(touched[i]);
         }
     }
-    std::vector<ImageBlock> left = Pieces(RunsOutside(plan, unchanged), blockSize);
+    std::vector<ImageBlock> left = CutPieces(RunsOutside(plan, unchanged), blockSize);
     return {std::move(left), std::move(unchanged)};
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "BlockView.h"
 #include "DeviceDescription.h"
 #include "Image.h"
 #include "LoadPlan.h"
@@ -29,8 +30,8 @@ struct LoadUnit {
 std::vector<LoadUnit> TouchedUnits(const LoadPlan& plan, const DeviceDescription& device);
 // What `unit` holds after the load, as blocks to compare: a sector whole, an OTP area the image's bytes.
 std::vector<ImageBlock> ContentAfterLoad(const LoadUnit& unit, const LoadPlan& plan);
-// The plan's written runs without the bytes of `unchanged` units.
-std::vector<ImageBlock> RunsOutside(const LoadPlan& plan, const std::vector<LoadUnit>& unchanged);
+// The plan's written runs without the bytes of `unchanged` units, as views into the runs.
+std::vector<BlockView> RunsOutside(const LoadPlan& plan, const std::vector<LoadUnit>& unchanged);
 
 struct SkipOutcome {
     std::vector<ImageBlock> vBlocks;   // what is left to load, in pieces of the block size

@@ -13,7 +13,8 @@ namespace {
 std::string PluginLine(const ToolLocations& locations) {
     const std::string line = "plug-in: " + locations.sPlugin;
     try {
-        const std::vector<uint8_t> bytes = ReadFileBytes(locations.sPlugin);
+        const FileBytes file(locations.sPlugin);
+        const ByteView bytes = file.View();
         const std::string id = hostkit::ReadElfBuildId(bytes.data(), bytes.size());
         return line + (id.empty() ? " (no build id)" : " (build id " + id + ")");
     } catch (const std::exception& error) {
