@@ -7,6 +7,11 @@
 #include <stdexcept>
 #include <system_error>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace hostkit {
 namespace {
 
@@ -17,11 +22,33 @@ std::string TemporaryName(const std::string& path) {
     return path + ".tmp-" + std::to_string(stamp) + "-" + std::to_string(counter++);
 }
 
+// Creates `path` with `size` bytes of room; false where the platform or the file system cannot.
+bool CreateWithRoom(const std::string& path, uint64_t size) {
+#if defined(_WIN32)
+    static_cast<void>(path);
+    static_cast<void>(size);
+    return false;
+#else
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool reserved = posix_fallocate(descriptor, 0, static_cast<off_t>(size)) == 0;
+    close(descriptor);
+    return reserved;
+#endif
+}
+
 }  // namespace
 
-ReplacingFile::ReplacingFile(std::string path)
+ReplacingFile::ReplacingFile(std::string path, uint64_t expectedSize)
     : m_sPath(std::move(path)), m_sTemporary(TemporaryName(m_sPath)) {
-    m_stream.open(m_sTemporary, std::ios::binary | std::ios::trunc);
+    if (expectedSize != 0 && CreateWithRoom(m_sTemporary, expectedSize)) {
+        m_ullReserved = expectedSize;
+        m_stream.open(m_sTemporary, std::ios::binary | std::ios::in | std::ios::out);
+    } else {
+        m_stream.open(m_sTemporary, std::ios::binary | std::ios::trunc);
+    }
     if (!m_stream) {
         throw std::runtime_error("cannot create a file beside " + m_sPath);
     }
@@ -37,12 +64,20 @@ ReplacingFile::~ReplacingFile() {
 
 void ReplacingFile::Commit() {
     m_stream.flush();
+    const std::streamoff size = m_stream.tellp();
     const bool written = static_cast<bool>(m_stream);
     m_stream.close();
     if (!written || m_stream.fail()) {
         throw std::runtime_error("cannot write " + m_sPath);
     }
     std::error_code error;
+    // Room that was not written is cut off again.
+    if (size >= 0 && static_cast<uint64_t>(size) < m_ullReserved) {
+        std::filesystem::resize_file(m_sTemporary, static_cast<uintmax_t>(size), error);
+        if (error) {
+            throw std::runtime_error("cannot write " + m_sPath + " (" + error.message() + ")");
+        }
+    }
     std::filesystem::rename(m_sTemporary, m_sPath, error);
     if (error) {
         throw std::runtime_error("cannot replace " + m_sPath + " (" + error.message() + ")");

@@ -63,6 +63,16 @@ uint32_t ReadNumber(std::istream& in) {
     return GetUnit(bytes.data(), false);
 }
 
+// The bytes SaveState writes for `cells`: the magic, the range count, and each range with its start and
+// length.
+uint64_t StateSize(const std::vector<MemoryRegion>& cells) {
+    uint64_t size = kStateMagic.size() + 4;
+    for (const MemoryRegion& range : cells) {
+        size += 8 + uint64_t{range.uiLength};
+    }
+    return size;
+}
+
 }  // namespace
 
 SimulatedDevice::SimulatedDevice(ChipDescription chip)
@@ -233,7 +243,7 @@ void SimulatedDevice::LoadState(std::istream& in) {
 
 void SimulatedDevice::SaveState(const std::string& path) const {
     try {
-        hostkit::ReplacingFile file(path);
+        hostkit::ReplacingFile file(path, StateSize(m_layout.AllCells()));
         SaveState(file.Stream());
         file.Commit();
     } catch (const std::runtime_error& error) {

@@ -3,6 +3,7 @@
 // and no half-written one. The temporary file is removed when the object goes without a Commit.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -10,8 +11,10 @@ namespace hostkit {
 
 class ReplacingFile {
   public:
-    // Opens the temporary file; throws std::runtime_error naming `path` when it cannot.
-    explicit ReplacingFile(std::string path);
+    // Opens the temporary file; throws std::runtime_error naming `path` when it cannot. `expectedSize`, when
+    // known, is given to the file system at once, so that it places the whole file in one step instead of
+    // at the rename (where a journalling file system may first write out what it delayed).
+    explicit ReplacingFile(std::string path, uint64_t expectedSize = 0);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -25,6 +28,7 @@ class ReplacingFile {
     std::string m_sPath;
     std::string m_sTemporary;
     std::ofstream m_stream;
+    uint64_t m_ullReserved = 0;  // bytes given to the file at its start
     bool m_bCommitted = false;
 };
 
