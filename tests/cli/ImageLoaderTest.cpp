@@ -15,9 +15,9 @@
 #include "ImageLoader.h"
 #include "ImageReaders.h"
 #include "TempDirectory.h"
+#include "TolflashFixture.h"
 #include "ToolError.h"
 #include "ToolRunner.h"
-#include "common/TextFormat.h"
 
 namespace {
 
@@ -169,15 +169,10 @@ TEST(ImageLoaderTest, PiecesNeverCrossAMultipleOfTheBlockSize) {
     EXPECT_EQ(cut[1].vBytes.size(), 0x10u);
 }
 
-// The byte that the tests below put at `address`, so that any byte out of place shows.
-uint8_t PatternAt(uint64_t address) {
-    return static_cast<uint8_t>(address * 7 + (address >> 8));
-}
-
-std::vector<uint8_t> PatternFrom(uint64_t address, size_t count) {
+std::vector<uint8_t> PatternFrom(uint32_t address, size_t count) {
     std::vector<uint8_t> bytes;
     for (size_t index = 0; index < count; ++index) {
-        bytes.push_back(PatternAt(address + index));
+        bytes.push_back(cli_test::PatternByte(static_cast<uint32_t>(address + index)));
     }
     return bytes;
 }
@@ -208,37 +203,20 @@ TEST(ImageTest, PiecesAndBlocksTakeTheBytesOfBlocksThatMeet) {
                              "test");
 }
 
-std::string HexRecord(uint16_t address, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
-                                  static_cast<uint8_t>(address), 0};
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    uint8_t sum = 0;
-    for (const uint8_t byte : bytes) {
-        sum = static_cast<uint8_t>(sum + byte);
-    }
-    bytes.push_back(static_cast<uint8_t>(-sum));
-    std::string line = ":";
-    for (const uint8_t byte : bytes) {
-        line += FormatText("%02X", byte);
-    }
-    return line + "\n";
-}
-
 // Blocks that grow by turns, as in an image whose sections are written interleaved: each block keeps its own
 // bytes while the reader makes room ahead for what may follow.
 TEST(ImageTest, BlocksThatGrowByTurnsKeepTheirOwnBytes) {
-    const std::vector<uint16_t> starts = {0x0000, 0x4000, 0x2000};
-    constexpr size_t kRecords = 40;
-    constexpr size_t kRecordBytes = 16;
-    std::string text;
-    for (size_t record = 0; record < kRecords; ++record) {
-        for (const uint16_t start : starts) {
-            const auto address = static_cast<uint16_t>(start + record * kRecordBytes);
-            text += HexRecord(address, PatternFrom(address, kRecordBytes));
+    const std::vector<uint32_t> starts = {0x0000, 0x4000, 0x2000};
+    constexpr uint32_t kRecords = 40;
+    constexpr uint32_t kRecordBytes = 16;
+    std::vector<cli_test::Block> records;
+    for (uint32_t record = 0; record < kRecords; ++record) {
+        for (const uint32_t start : starts) {
+            records.push_back({start + record * kRecordBytes, kRecordBytes});
         }
     }
-    text += ":00000001FF\n";
-    const tolflash::Image image = tolflash::ReadIntelHexImage("turns.hex", BytesOf(text), false);
+    const tolflash::Image image =
+        tolflash::ReadIntelHexImage("turns.hex", BytesOf(cli_test::IntelHex(records)), false);
     image_test::ExpectBlocks(image,
                              {{0x0000, PatternFrom(0x0000, kRecords * kRecordBytes)},
                               {0x2000, PatternFrom(0x2000, kRecords * kRecordBytes)},
