@@ -149,6 +149,7 @@ TEST_F(TolflashOutputFileTest, EachKindOfOutputGetsTheBytesWithoutBeingReplaced)
         // Through /proc, where /dev/stdout leads: a fault here can never replace the machine's /dev entries.
         {"standard output by its path", [] {}, "/proc/self/fd/1", 0, "", bytes, {}},
     };
+    const std::string state = cli_test::ReadWholeFile(State());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.prepare();
@@ -162,6 +163,7 @@ TEST_F(TolflashOutputFileTest, EachKindOfOutputGetsTheBytesWithoutBeingReplaced)
             EXPECT_TRUE(Contains(read.sOut, c.shown)) << read.sOut;
         }
         EXPECT_EQ(Entries(), c.entries) << "nothing else is left, no temporary file either";
+        EXPECT_TRUE(cli_test::ReadWholeFile(State()) == state) << "the chip's flash is as it was";
         RemoveAllButTheFixtures();
     }
 }
