@@ -298,7 +298,8 @@ void DebuggerHost::CheckRange(uint64_t count, uint64_t address, uint64_t width, 
         throw std::runtime_error(
             FormatText("Memory unit width %llu is not supported", static_cast<unsigned long long>(width)));
     }
-    if (count > kAddressLimit / width || address + count * width > kAddressLimit) {
+    // In this order nothing wraps, even for an address near 2^64.
+    if (address > kAddressLimit || count > kAddressLimit / width || count * width > kAddressLimit - address) {
         throw std::runtime_error(FormatText("Memory access at 0x%llX exceeds the target's address space",
                                             static_cast<unsigned long long>(address)));
     }
@@ -306,10 +307,11 @@ void DebuggerHost::CheckRange(uint64_t count, uint64_t address, uint64_t width, 
 
 void DebuggerHost::FlushMemory() {
     for (const PendingWrites::Run& run : m_pendingMemory.Runs()) {
-        // A software breakpoint in the way is taken out first; the next run puts it back.
+        // A software breakpoint in the way (any of its bytes) is taken out first; the next run puts it back.
         if (!m_port.BreakpointsKeepMemory()) {
             for (auto installed = m_installed.begin(); installed != m_installed.end();) {
-                if (*installed >= run.uiAddress && *installed < run.End()) {
+                if (uint64_t{*installed} + kSoftwareBreakpointSize > run.uiAddress &&
+                    *installed < run.End()) {
                     m_port.ClearBreakpoint(*installed);
                     installed = m_installed.erase(installed);
                 } else {

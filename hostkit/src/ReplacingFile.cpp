@@ -1,19 +1,31 @@
 #include "hostkit/ReplacingFile.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 #include <system_error>
 
-#if !defined(_WIN32)
+#include "DescriptorBuffer.h"
+
+#if defined(_WIN32)
 #include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace hostkit {
 namespace {
+
+// As many links as the system itself follows in one path.
+constexpr int kMostLinks = 40;
 
 // Beside the file, so that the rename stays within one file system; unique within and across processes.
 std::string TemporaryName(const std::string& path) {
@@ -39,35 +51,138 @@ bool CreateWithRoom(const std::string& path, uint64_t size) {
 #endif
 }
 
+// The file a chain of symbolic links leads to (`path` itself when it is no link), whether it exists or not.
+std::string LinkTarget(const std::string& path) {
+    std::filesystem::path at = path;
+    for (int hop = 0; hop < kMostLinks; ++hop) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error))) {
+            return at.string();
+        }
+        const std::filesystem::path next = std::filesystem::read_symlink(at, error);
+        if (error) {
+            throw std::runtime_error("cannot read the link " + at.string() + " (" + error.message() + ")");
+        }
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    throw std::runtime_error("cannot write " + path + ": too many levels of symbolic links");
+}
+
+// Whether `path` names the very file this process's standard output writes to (/dev/stdout, or the file
+// the shell redirected it to).
+bool IsStandardOutput(const std::string& path) {
+#if defined(_WIN32)
+    static_cast<void>(path);
+    return false;
+#else
+    struct stat named {};
+    struct stat output {};
+    return stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+           named.st_dev == output.st_dev && named.st_ino == output.st_ino;
+#endif
+}
+
+// Opens a FIFO or a device for writing without waiting: a FIFO that no process reads is refused at once.
+int OpenForWriting(const std::string& path, std::filesystem::file_type type) {
+#if defined(_WIN32)
+    const int descriptor = _open(path.c_str(), _O_WRONLY | _O_BINARY);
+#else
+    const int descriptor = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+#endif
+    if (descriptor < 0) {
+        const int cause = errno;
+        throw std::runtime_error("cannot write " + path + " (" +
+                                 (type == std::filesystem::file_type::fifo && cause == ENXIO
+                                      ? std::string("no process reads it")
+                                      : std::strerror(cause)) +
+                                 ")");
+    }
+#if !defined(_WIN32)
+    // The writes wait as a writer of a pipe or a device does.
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+#endif
+    return descriptor;
+}
+
 }  // namespace
 
-ReplacingFile::ReplacingFile(std::string path, uint64_t expectedSize)
-    : m_sPath(std::move(path)), m_sTemporary(TemporaryName(m_sPath)) {
-    if (expectedSize != 0 && CreateWithRoom(m_sTemporary, expectedSize)) {
-        m_ullReserved = expectedSize;
-        m_stream.open(m_sTemporary, std::ios::binary | std::ios::in | std::ios::out);
-    } else {
-        m_stream.open(m_sTemporary, std::ios::binary | std::ios::trunc);
+ReplacingFile::ReplacingFile(std::string path, uint64_t expectedSize) : m_sPath(std::move(path)) {
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(m_sPath, error).type();
+    if (type == std::filesystem::file_type::none) {
+        throw std::runtime_error("cannot write " + m_sPath + " (" + error.message() + ")");
     }
-    if (!m_stream) {
-        throw std::runtime_error("cannot create a file beside " + m_sPath);
+    if (type == std::filesystem::file_type::directory) {
+        throw std::runtime_error("cannot write " + m_sPath + ": it is a directory");
+    }
+    if (type != std::filesystem::file_type::not_found && IsStandardOutput(m_sPath)) {
+        m_way = Way::kStandardOutput;
+        m_pStream = &std::cout;
+    } else if (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::not_found) {
+        OpenReplacement(expectedSize);
+    } else {
+        OpenInPlace(type);
     }
 }
 
+ReplacingFile::ReplacingFile(StandardOutputTag)
+    : m_sPath("standard output"), m_way(Way::kStandardOutput), m_pStream(&std::cout) {}
+
+void ReplacingFile::OpenReplacement(uint64_t expectedSize) {
+    m_sTarget = LinkTarget(m_sPath);
+    m_sTemporary = TemporaryName(m_sTarget);
+    if (expectedSize != 0 && CreateWithRoom(m_sTemporary, expectedSize)) {
+        m_ullReserved = expectedSize;
+        m_file.open(m_sTemporary, std::ios::binary | std::ios::in | std::ios::out);
+    } else {
+        m_file.open(m_sTemporary, std::ios::binary | std::ios::trunc);
+    }
+    if (!m_file) {
+        throw std::runtime_error("cannot create a file beside " + m_sTarget);
+    }
+    m_pStream = &m_file;
+}
+
+void ReplacingFile::OpenInPlace(std::filesystem::file_type type) {
+    m_way = Way::kInPlace;
+    m_pInPlaceBuffer = std::make_unique<DescriptorBuffer>(OpenForWriting(m_sPath, type));
+    m_pInPlaceStream = std::make_unique<std::ostream>(m_pInPlaceBuffer.get());
+    m_pStream = m_pInPlaceStream.get();
+}
+
 ReplacingFile::~ReplacingFile() {
-    if (!m_bCommitted) {
-        m_stream.close();
+    if (m_way == Way::kReplaced && !m_bCommitted) {
+        m_file.close();
         std::error_code ignored;
         std::filesystem::remove(m_sTemporary, ignored);
     }
 }
 
 void ReplacingFile::Commit() {
-    m_stream.flush();
-    const std::streamoff size = m_stream.tellp();
-    const bool written = static_cast<bool>(m_stream);
-    m_stream.close();
-    if (!written || m_stream.fail()) {
+    switch (m_way) {
+        case Way::kReplaced:
+            CommitReplacement();
+            break;
+        case Way::kInPlace:
+            if (!m_pInPlaceStream->flush() || !m_pInPlaceBuffer->Close()) {
+                throw std::runtime_error("cannot write " + m_sPath);
+            }
+            break;
+        case Way::kStandardOutput:
+            if (!std::cout.flush()) {
+                throw std::runtime_error("cannot write " + m_sPath);
+            }
+            break;
+    }
+    m_bCommitted = true;
+}
+
+void ReplacingFile::CommitReplacement() {
+    m_file.flush();
+    const std::streamoff size = m_file.tellp();
+    const bool written = static_cast<bool>(m_file);
+    m_file.close();
+    if (!written || m_file.fail()) {
         throw std::runtime_error("cannot write " + m_sPath);
     }
     std::error_code error;
@@ -78,11 +193,10 @@ void ReplacingFile::Commit() {
             throw std::runtime_error("cannot write " + m_sPath + " (" + error.message() + ")");
         }
     }
-    std::filesystem::rename(m_sTemporary, m_sPath, error);
+    std::filesystem::rename(m_sTemporary, m_sTarget, error);
     if (error) {
-        throw std::runtime_error("cannot replace " + m_sPath + " (" + error.message() + ")");
+        throw std::runtime_error("cannot replace " + m_sTarget + " (" + error.message() + ")");
     }
-    m_bCommitted = true;
 }
 
 }  // namespace hostkit

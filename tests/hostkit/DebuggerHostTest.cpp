@@ -133,6 +133,17 @@ TEST_F(DebuggerHostTest, ReadsOfHeldBytesAreAnsweredByTheHost) {
     EXPECT_EQ(more[2], 9);
 }
 
+// A byte written twice with another write between is answered with its latest value.
+TEST_F(DebuggerHostTest, AReadOfHeldBytesGivesTheLatestWriteOfEach) {
+    Write(0x08001000, {1, 2, 3, 4});
+    Write(0x08002000, {5});
+    Write(0x08001002, {9});
+    uint8_t bytes[4] = {};
+    ASSERT_EQ(Error(host.ReadMemory(bytes, 4, 0x08001000, 0, 1)), "");
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), (std::vector<uint8_t>{1, 2, 9, 4}));
+    EXPECT_TRUE(port.calls.empty());
+}
+
 TEST_F(DebuggerHostTest, AWriteThePortRefusesFailsAtOnce) {
     const uint8_t byte = 1;
     EXPECT_EQ(Error(host.WriteMemory(&byte, 1, 0x10, 0, 1)), "refused at 16");
@@ -215,16 +226,35 @@ TEST_F(DebuggerHostTest, BreakpointsStayWhileTheNextRunWantsThemAndGoWhenItDoesN
                                         "clear breakpoint 0x8000010", "set breakpoint 0x8000020", "resume"}));
 }
 
+// A write that meets any byte of the breakpoint's instruction lifts it; one beside it leaves it in.
 TEST_F(DebuggerHostTest, ASoftwareBreakpointIsTakenOutBeforeAWriteOverIt) {
     port.breakpointsKeepMemory = false;
     port.nextHalt = {HaltReason::kBreakpoint, 0x08000010, "", {}};
     ASSERT_EQ(Error(host.SetBreakpoint(0x08000010)), "");
-    ASSERT_EQ(Error(host.Run()), "");
-    port.calls.clear();
-    Write(0x08000000, std::vector<uint8_t>(0x20, 0));
-    ASSERT_EQ(Error(host.Run()), "");
-    EXPECT_EQ(port.calls, (std::vector<std::string>{"clear breakpoint 0x8000010", "write 0x8000000 32",
-                                                    "set breakpoint 0x8000010", "resume"}));
+    const struct {
+        uint32_t address;
+        size_t size;
+        bool lifted;
+    } cases[] = {
+        {0x08000000, 0x20, true},                         // across it
+        {0x08000010, 1, true},                            // at its first byte
+        {0x08000011, 4, true},                            // inside it
+        {0x08000012, 1, true},    {0x08000013, 1, true},  // at its last byte
+        {0x0800000C, 5, true},                            // ending at its first byte
+        {0x0800000C, 4, false},   {0x08000014, 4, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Error(host.Run()), "");
+        port.calls.clear();
+        Write(c.address, std::vector<uint8_t>(c.size, 0));
+        ASSERT_EQ(Error(host.Run()), "");
+        const std::string write = "write " + RecordingPort::Hex(c.address) + " " + std::to_string(c.size);
+        const std::vector<std::string> expected =
+            c.lifted ? std::vector<std::string>{"clear breakpoint 0x8000010", write,
+                                                "set breakpoint 0x8000010", "resume"}
+                     : std::vector<std::string>{write, "resume"};
+        EXPECT_EQ(port.calls, expected) << std::hex << c.address << " " << c.size;
+    }
 }
 
 TEST_F(DebuggerHostTest, HaltsOtherThanAtABreakpointAreTheRunsError) {

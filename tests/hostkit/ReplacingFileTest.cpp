@@ -1,5 +1,6 @@
 // A replacing file holds exactly what was written once committed, whatever room it was given at the start,
-// and leaves the old file and no temporary file behind when it is not committed.
+// and leaves the old file and no temporary file behind when it is not committed; links lead it to the file
+// it replaces.
 #include "hostkit/ReplacingFile.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,30 @@ TEST(ReplacingFileTest, AFileNotCommittedLeavesTheOldOneAndNoTemporaryFile) {
     }
     EXPECT_EQ(Contents(path), "the old contents");
     EXPECT_EQ(FilesIn(directory.Path()), 1u);
+}
+
+// A chain of links, each relative to its own directory, leads to the file replaced; the links stay. A loop
+// of links is refused before anything is written.
+TEST(ReplacingFileTest, AChainOfLinksIsFollowedToTheFileItLeadsTo) {
+    const test_support::TempDirectory directory;
+    directory.WriteFile("b/file.bin", "the old contents");
+    directory.MakeDirectory("a");
+    std::filesystem::create_symlink("../b/second", directory.Path() + "a/first");
+    std::filesystem::create_symlink("file.bin", directory.Path() + "b/second");
+    {
+        hostkit::ReplacingFile file(directory.Path() + "a/first");
+        file.Stream() << "new";
+        file.Commit();
+    }
+    EXPECT_EQ(Contents(directory.Path() + "b/file.bin"), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(directory.Path() + "a/first"));
+    EXPECT_TRUE(std::filesystem::is_symlink(directory.Path() + "b/second"));
+    EXPECT_EQ(FilesIn(directory.Path() + "b"), 2u);
+
+    std::filesystem::create_symlink("loop", directory.Path() + "loop");
+    EXPECT_THROW(hostkit::ReplacingFile(directory.Path() + "loop"), std::runtime_error);
+    EXPECT_TRUE(std::filesystem::is_symlink(directory.Path() + "loop"));
+    EXPECT_EQ(FilesIn(directory.Path()), 3u);
 }
 
 }  // namespace

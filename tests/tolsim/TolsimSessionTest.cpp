@@ -2,6 +2,8 @@
 // (on detach, on kill, on exit), the counters line.
 #include <signal.h>
 
+#include <filesystem>
+
 #include "TolsimFixture.h"
 
 namespace tolsim_test {
@@ -84,6 +86,22 @@ TEST_F(TolsimSessionTest, KillAndTerminationKeepTheFlash) {
 
     Start("tv5701-r4be", {}, false);
     EXPECT_EQ(Request("m100,8"), "0000ffffa5a5a5a5");
+}
+
+// The state file is written through a link to it: the link stays, and the file it leads to holds the flash.
+TEST_F(TolsimSessionTest, AStateFileReachedThroughALinkIsTheOneKept) {
+    m_directory.MakeDirectory("states");
+    std::filesystem::create_symlink("states/real.state", State());
+    Start();
+    Program(kProgrammed, 0x0000FFFF);
+    m_pClient->SendRaw(remote::FramePacket("k"));
+    EXPECT_EQ(m_pProcess->Finish().exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(State()));
+    ASSERT_TRUE(std::filesystem::is_regular_file(m_directory.Path() + "states/real.state"));
+    std::filesystem::remove(State());
+    std::filesystem::rename(m_directory.Path() + "states/real.state", State());
+    Start("tv5701-r4be", {}, false);
+    EXPECT_EQ(Request("m100,4"), "0000ffff");
 }
 
 TEST_F(TolsimSessionTest, FreshStartsFromErasedFlash) {

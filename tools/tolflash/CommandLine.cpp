@@ -79,7 +79,8 @@ void AddCommand(CLI::App& app, const CommandSpec& spec, Invocation& invocation) 
         command->add_option("address", invocation.sAddress, "first address (hex with 0x, or decimal)")
             ->required();
         command->add_option("length", invocation.sLength, "number of bytes")->required();
-        command->add_option("file", invocation.sOutputFile, "output file (raw binary)")->required();
+        command->add_option("file", invocation.sOutputFile, "output file (raw binary; - for standard output)")
+            ->required();
     }
     command->add_option("--options", invocation.sOptionsFile,
                         "options file (TOML); default: tolflash.toml in the working directory");

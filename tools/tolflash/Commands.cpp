@@ -442,14 +442,17 @@ void Info(const Invocation& invocation, const SettingLayers& layers, Console& co
     WriteLayout(layers.Merged(), session, preparation.description, {}, invocation.sCommand);
 }
 
-// The file appears only once every byte was read, so a failed or interrupted read leaves no partial file.
+// A file appears only once every byte was read, so a failed or interrupted read leaves no partial file; a
+// FIFO, a device or standard output ("-") gets the bytes as they come, and on standard output nothing else.
 void Read(const Invocation& invocation, const SettingLayers& layers, Console& console,
           CommandResult& result) {
     const auto address = static_cast<uint32_t>(ParseNumber(invocation.sAddress, "address"));
     const uint64_t length = ParseNumber(invocation.sLength, "length", (uint64_t{1} << 32) - address);
     std::unique_ptr<hostkit::ReplacingFile> file;
     try {
-        file = std::make_unique<hostkit::ReplacingFile>(invocation.sOutputFile);
+        file = invocation.sOutputFile == "-"
+                   ? std::make_unique<hostkit::ReplacingFile>(hostkit::kStandardOutput)
+                   : std::make_unique<hostkit::ReplacingFile>(invocation.sOutputFile);
     } catch (const std::runtime_error& error) {
         throw InputError(invocation.sOutputFile + ": cannot open the output file (" + error.what() + ")");
     }
@@ -469,9 +472,11 @@ void Read(const Invocation& invocation, const SettingLayers& layers, Console& co
         throw InputError(invocation.sOutputFile + ": " + error.what());
     }
     result.fields.insert("bytes", static_cast<int64_t>(length));
-    result.sSummary =
-        FormatText("read %llu bytes from 0x%08X into %s", static_cast<unsigned long long>(length), address,
-                   invocation.sOutputFile.c_str());
+    if (!file->WritesStandardOutput()) {
+        result.sSummary =
+            FormatText("read %llu bytes from 0x%08X into %s", static_cast<unsigned long long>(length),
+                       address, invocation.sOutputFile.c_str());
+    }
 }
 
 void ResetTarget(const Invocation&, const SettingLayers& layers, Console& console, CommandResult& result) {

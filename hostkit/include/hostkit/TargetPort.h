@@ -36,6 +36,9 @@ constexpr uint32_t kCpsrBigEndian = static_cast<uint32_t>(tolvaric::kBigEndianSt
 // The condition flags N, Z, C, V, Q and GE of a CPSR or xPSR: results of earlier instructions, which nothing
 // that starts at a function's entry depends on.
 constexpr uint32_t kStatusConditionFlags = 0xF80F0000;
+// The most bytes a software breakpoint replaces (an ARM instruction; a Thumb one takes two): a write that
+// meets any of them must not reach a target that patches memory while the breakpoint is in.
+constexpr uint32_t kSoftwareBreakpointSize = 4;
 constexpr CoreRegister GeneralRegister(unsigned index) {
     return static_cast<CoreRegister>(index);
 }
