@@ -66,8 +66,10 @@ LoadOutcome RunLoad(Session& session, FlashDriver& driver, const PropertyMap& pr
     if (left.WrittenBytes() != 0) {
         driver.Load(load, left, request.bVerifyOnly);
     }
-    outcome.ullWritten = left.WrittenBytes();
-    outcome.ullKept = KeptBytesIn(kept, left.WrittenRuns());
+    // Kept erased bytes, programmed with the erased value, change nothing and are not counted.
+    const KeptCount keptIn = KeptBytesIn(kept, left.WrittenRuns());
+    outcome.ullWritten = left.WrittenBytes() - keptIn.ullErased;
+    outcome.ullKept = keptIn.ullData;
     outcome.vLoaded = std::move(load);
     outcome.vKept = kept;
     // The comparison verified what it left out; what was loaded is verified by the load's own runs.
