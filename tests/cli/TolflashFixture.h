@@ -30,6 +30,9 @@ struct Block {
 uint8_t PatternByte(uint32_t address);
 // An Intel HEX image of the blocks, filled with PatternByte (extended linear addresses, 16 bytes a record).
 std::string IntelHex(const std::vector<Block>& blocks);
+// Expects the blocks that a traced run handed to the plug-in to program (its WriteData calls, verify-only
+// ones left out), read from the plug-in's trace (--trace FILE), to be `expected`, in order.
+void ExpectProgrammedBlocks(const std::string& tracePath, const std::vector<Block>& expected);
 
 class ToolFixture : public ::testing::Test {
   protected:
@@ -47,6 +50,10 @@ class ToolFixture : public ::testing::Test {
         EXPECT_EQ(read.exitCode, 0) << read.sErr;
         return ReadWholeFile(Path("back.bin"));
     }
+    // Expects every correction byte of bank 0's `length` data bytes from `address` (whole 8-byte units) to
+    // be the chip's code of its unit's data, as automatic ECC programs it (erased units have the erased
+    // code).
+    void ExpectCorrectionOfData(uint32_t address, uint32_t length, const std::string& chip = "tv5701-r4be");
     // A copy of the built tree at `relative` below the test's directory; returns its path.
     std::string CopyTree(const std::string& relative) const;
     // Replaces the first `from` in the tree's configs/`file` by `to`.

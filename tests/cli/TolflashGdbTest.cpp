@@ -87,6 +87,9 @@ TEST_P(TolflashGdbTest, EveryCommandLeavesTheFlashTheDirectChipLeaves) {
     Both({"erase"});  // neither state file exists yet: both start from a new chip
     Both({"program", kExamples + "blinky.elf", elfForce});
     Both({"program", Path("sparse.hex"), "--verify-setting", "full"});
+    // Two pieces in one correction unit, and the sector's other data kept, with automatic ECC.
+    m_directory.WriteFile("units.hex", IntelHex({{0x0, 5}, {0x7, 1}}));
+    Both({"program", Path("units.hex"), "--auto-ecc", "--keep-unwritten"});
     Both({"verify", Path("sparse.hex")});
     Both({"blank-check", "--sectors", "0:1"}, 4);
     Both({"erase", "--sectors", "0:1,7:0"});

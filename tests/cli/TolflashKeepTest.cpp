@@ -10,6 +10,17 @@ using cli_test::IntelHex;
 using cli_test::PatternByte;
 using cli_test::ToolRun;
 
+// Sector 0 (32 KiB) holding `blocks`, erased elsewhere.
+std::string SectorZeroWith(const std::vector<Block>& blocks) {
+    std::string sector(0x8000, '\xFF');
+    for (const Block& block : blocks) {
+        for (uint32_t i = 0; i < block.uiLength; ++i) {
+            sector[block.uiAddress + i] = static_cast<char>(PatternByte(block.uiAddress + i));
+        }
+    }
+    return sector;
+}
+
 class TolflashKeepTest : public cli_test::ToolFixture {};
 
 TEST_F(TolflashKeepTest, APatchKeepsTheRestOfItsSectorOnlyWhenAsked) {
@@ -27,15 +38,41 @@ TEST_F(TolflashKeepTest, APatchKeepsTheRestOfItsSectorOnlyWhenAsked) {
         EXPECT_TRUE(Contains(patch.sOut, keep ? "erased 1 sector, programmed 2 bytes (and 80 bytes kept) in"
                                               : "erased 1 sector, programmed 2 bytes in"))
             << patch.sOut;
-        std::string expected(0x8000, '\xFF');
-        for (const Block& block : keep ? std::vector<Block>{{0x100, 0x40}, {0x7000, 0x10}, {0x7F00, 2}}
-                                       : std::vector<Block>{{0x7F00, 2}}) {
-            for (uint32_t i = 0; i < block.uiLength; ++i) {
-                expected[block.uiAddress + i] = static_cast<char>(PatternByte(block.uiAddress + i));
-            }
-        }
+        const std::string expected =
+            SectorZeroWith(keep ? std::vector<Block>{{0x100, 0x40}, {0x7000, 0x10}, {0x7F00, 2}}
+                                : std::vector<Block>{{0x7F00, 2}});
         EXPECT_TRUE(ReadBack(0, 0x8000) == expected) << "sector 0 after the patch";
         EXPECT_EQ(static_cast<uint8_t>(ReadBack(0x8000, 1)[0]), PatternByte(0x8000)) << "sector 1 untouched";
+    }
+}
+
+TEST_F(TolflashKeepTest, KeptBytesAreProgrammedInAFewBlocksOfWholeUnits) {
+    // Short stretches of data with erased bytes between, one of them in the unit the patch writes into.
+    const std::vector<Block> firmware = {{0x103, 3}, {0x10A, 2}, {0x200, 1}, {0x7F05, 1}};
+    const std::vector<Block> patch = {{0x7F01, 2}};
+    m_directory.WriteFile("firmware.hex", IntelHex(firmware));
+    m_directory.WriteFile("patch.hex", IntelHex(patch));
+    const std::pair<std::string, std::vector<Block>> cases[] = {
+        // The kept bytes from the first to the last that is not erased, joined with the patch between them.
+        {"--no-auto-ecc", {{0x103, 0x7E03}}},
+        // The same in whole correction units.
+        {"--auto-ecc", {{0x100, 0x7E08}}},
+    };
+    for (const auto& [ecc, programmed] : cases) {
+        SCOPED_TRACE(ecc);
+        ASSERT_EQ(Run({"program", Path("firmware.hex"), "--fresh", ecc}).exitCode, 0);
+        const ToolRun run =
+            Run({"program", Path("patch.hex"), "--keep-unwritten", ecc, "--trace", Path(ecc + ".log")});
+        ASSERT_EQ(run.exitCode, 0) << run.sErr;
+        EXPECT_TRUE(Contains(run.sOut, "erased 1 sector, programmed 2 bytes (and 7 bytes kept) in"))
+            << run.sOut;
+        cli_test::ExpectProgrammedBlocks(Path(ecc + ".log"), programmed);
+        std::vector<Block> both = firmware;
+        both.insert(both.end(), patch.begin(), patch.end());
+        EXPECT_TRUE(ReadBack(0, 0x8000) == SectorZeroWith(both)) << "sector 0 after the patch";
+        if (ecc == "--auto-ecc") {
+            ExpectCorrectionOfData(0, 0x8000);
+        }
     }
 }
 

@@ -51,6 +51,11 @@ TEST_F(TolflashSkipTest, WhatTheFlashHoldsAlreadyIsLeftOutAndTheRestIsLoaded) {
          {},
          {},
          "erased 1 sector, programmed 258 bytes in"},
+        {"a byte at sector 0's last address",
+         {{0x100, 0x40}, {0x7FFF, 1}, {0x8003, 0x101}, {0xF0000010, 0x20}},
+         {},
+         {},
+         "erased 1 sector, programmed 65 bytes in"},
         {"a byte more in the OTP area",
          {{0x100, 0x40}, {0x8003, 0x101}, {0xF0000010, 0x21}},
          {},
@@ -78,7 +83,8 @@ TEST_F(TolflashSkipTest, WhatTheFlashHoldsAlreadyIsLeftOutAndTheRestIsLoaded) {
         EXPECT_TRUE(Contains(run.sOut, c.summary)) << run.sOut;
         EXPECT_EQ(Contains(run.sOut, "unchanged, verified"), c.options.empty()) << run.sOut;
         ExpectImageInFlash(c.image);
-        EXPECT_EQ(ReadBack(0x7F00, 1), "\xFF") << "the sector's tail is erased, as a load leaves it";
+        EXPECT_EQ(ReadBack(0x7F00, 1), "\xFF")
+            << "the sector's unwritten tail is erased, as a load leaves it";
     }
 }
 

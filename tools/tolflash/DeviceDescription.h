@@ -15,6 +15,9 @@ namespace tolflash {
 
 using layout::NamedFlashRange;
 
+// What an erased flash byte (data or correction) reads.
+constexpr uint8_t kErasedValue = 0xFF;
+
 struct SectorId {
     uint32_t uiBank = 0;
     uint32_t uiSector = 0;

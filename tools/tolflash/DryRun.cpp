@@ -4,6 +4,7 @@
 #include <map>
 
 #include "BlockView.h"
+#include "CorrectionUnits.h"
 #include "RangeList.h"
 #include "UnchangedSectors.h"
 #include "common/TextFormat.h"
@@ -104,27 +105,51 @@ std::string BankLine(const BankWork& work) {
 
 }  // namespace
 
+std::vector<FlashSector> LoadErasedSectors(const LoadPlan& plan, const PropertyMap& properties,
+                                           const DeviceDescription& device) {
+    std::vector<FlashSector> erased;
+    if (properties.at("FlashProgramVerifyOnly") == "1") {
+        return erased;
+    }
+    const bool necessary = properties.at("FlashEraseSelection") == kNecessarySectorsOnly &&
+                           properties.at("FlashRangeToggle") != "1";
+    const std::vector<LoadUnit> touched = TouchedUnits(plan, device);
+    const std::vector<AddressRange> ranges = Ranges(properties);
+    for (const FlashSector& sector : device.vSectors) {
+        const bool touches = std::any_of(touched.begin(), touched.end(), [&](const LoadUnit& unit) {
+            return unit.uiStart == sector.uiStartAddress && !unit.bOtp;
+        });
+        if (Erasable(sector) && (necessary ? touches : ErasedByOperation(sector, properties, ranges))) {
+            erased.push_back(sector);
+        }
+    }
+    return erased;
+}
+
+bool SectorsHold(const std::vector<FlashSector>& sectors, uint32_t address) {
+    return std::any_of(sectors.begin(), sectors.end(), [&](const FlashSector& sector) {
+        return InArea(address, sector.uiStartAddress, sector.uiLength);
+    });
+}
+
 std::vector<BankWork> PlanLoad(const LoadPlan& plan, const PropertyMap& properties,
                                const DeviceDescription& device, uint32_t blockSize) {
     std::vector<BankWork> banks = Banks(device);
-    if (properties.at("FlashProgramVerifyOnly") != "1") {
-        const bool necessary = properties.at("FlashEraseSelection") == kNecessarySectorsOnly &&
-                               properties.at("FlashRangeToggle") != "1";
-        const std::vector<LoadUnit> touched = TouchedUnits(plan, device);
-        const std::vector<AddressRange> ranges = Ranges(properties);
-        for (const FlashSector& sector : device.vSectors) {
-            const bool touches = std::any_of(touched.begin(), touched.end(), [&](const LoadUnit& unit) {
-                return unit.uiStart == sector.uiStartAddress && !unit.bOtp;
-            });
-            if (Erasable(sector) && (necessary ? touches : ErasedByOperation(sector, properties, ranges))) {
-                AddErased(banks, sector);
-            }
-        }
+    const std::vector<FlashSector> erased = LoadErasedSectors(plan, properties, device);
+    for (const FlashSector& sector : erased) {
+        AddErased(banks, sector);
     }
-    for (const ImageBlock& piece : CutPieces(ViewsOf(plan.WrittenRuns()), blockSize)) {
-        BankWork& work = WorkOf(banks, BankAt(device, piece.uiAddress));
-        work.ullWrittenBytes += piece.vBytes.size();
-        ++work.ullBlocks;
+    const std::vector<ImageBlock> pieces = CutPieces(ViewsOf(plan.WrittenRuns()), blockSize);
+    for (const ImageBlock& piece : pieces) {
+        WorkOf(banks, BankAt(device, piece.uiAddress)).ullWrittenBytes += piece.vBytes.size();
+    }
+    // What fills a correction unit does not change how the load cuts it.
+    const UnitFill erasedValue = [](uint32_t, uint8_t* bytes, uint32_t count) {
+        std::fill(bytes, bytes + count, kErasedValue);
+    };
+    for (const ImageBlock& piece :
+         HandsWholeUnits(properties) ? WholeCorrectionUnits(pieces, erasedValue, blockSize) : pieces) {
+        ++WorkOf(banks, BankAt(device, piece.uiAddress)).ullBlocks;
     }
     return banks;
 }

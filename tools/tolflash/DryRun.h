@@ -27,8 +27,15 @@ struct BankWork {
     std::vector<AddressRange> vChecked;  // what a blank check checks
 };
 
-// The sectors the load's erase takes (those it touches, or the selected ones, or those the ranges select) and
-// the plan's bytes in pieces of `blockSize`, per bank.
+// The sectors a program load's erase takes: those it touches, or the selected ones, or those the ranges
+// select; none for a verify-only load.
+std::vector<FlashSector> LoadErasedSectors(const LoadPlan& plan, const PropertyMap& properties,
+                                           const DeviceDescription& device);
+// Whether one of `sectors` holds `address`.
+bool SectorsHold(const std::vector<FlashSector>& sectors, uint32_t address);
+
+// The sectors the load's erase takes and the plan's bytes in the pieces the load hands over (of `blockSize`,
+// whole correction units where the load hands those over), per bank.
 std::vector<BankWork> PlanLoad(const LoadPlan& plan, const PropertyMap& properties,
                                const DeviceDescription& device, uint32_t blockSize);
 // The sectors an erase takes: the selected ones, or in range mode those the ranges select.

@@ -8,9 +8,10 @@
 namespace tolflash {
 namespace {
 
-constexpr uint8_t kErased = 0xFF;
-
-// Appends the bytes read at `address` that the plan does not write and that are not erased.
+// Appends the bytes of a sector read at `address` that the plan does not write, from the first to the last
+// of them that is not erased: the erased bytes between are kept too, so that a sector's kept bytes are a few
+// long runs (split only where the image's bytes lie) instead of a run per stretch of data. Programming an
+// erased byte with the erased value changes nothing.
 void KeepFrom(const std::vector<uint8_t>& bytes, uint32_t address, const LoadPlan& plan,
               std::vector<ImageBlock>& kept) {
     const uint64_t end = uint64_t{address} + bytes.size();
@@ -20,8 +21,17 @@ void KeepFrom(const std::vector<uint8_t>& bytes, uint32_t address, const LoadPla
             written[at - address] = true;
         }
     }
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == kErased || written[i]) {
+    const auto data = [&](size_t i) { return bytes[i] != kErasedValue && !written[i]; };
+    size_t first = 0;
+    while (first < bytes.size() && !data(first)) {
+        ++first;
+    }
+    size_t last = bytes.size();
+    while (last > first && !data(last - 1)) {
+        --last;
+    }
+    for (size_t i = first; i < last; ++i) {
+        if (written[i]) {
             continue;
         }
         const auto at = static_cast<uint32_t>(address + i);
@@ -37,17 +47,18 @@ void KeepFrom(const std::vector<uint8_t>& bytes, uint32_t address, const LoadPla
 std::vector<ImageBlock> ReadUnwrittenBytes(IFlashHost& host, const LoadPlan& plan,
                                            const DeviceDescription& device) {
     std::vector<ImageBlock> kept;
-    std::vector<uint8_t> buffer(kReadPiece);
+    std::vector<uint8_t> sector;
     for (const LoadUnit& unit : TouchedUnits(plan, device)) {
         if (unit.bOtp) {
             continue;
         }
-        for (uint64_t address = unit.uiStart; address < unit.End(); address += kReadPiece) {
-            const auto count = static_cast<uint32_t>(std::min<uint64_t>(kReadPiece, unit.End() - address));
-            buffer.resize(count);
-            ReadTargetBytes(host, static_cast<uint32_t>(address), buffer.data(), count);
-            KeepFrom(buffer, static_cast<uint32_t>(address), plan, kept);
+        sector.resize(unit.uiLength);
+        for (uint64_t offset = 0; offset < unit.uiLength; offset += kReadPiece) {
+            const auto count = static_cast<uint32_t>(std::min<uint64_t>(kReadPiece, unit.uiLength - offset));
+            ReadTargetBytes(host, static_cast<uint32_t>(unit.uiStart + offset), sector.data() + offset,
+                            count);
         }
+        KeepFrom(sector, unit.uiStart, plan, kept);
     }
     return kept;
 }
@@ -63,13 +74,14 @@ std::vector<ImageBlock> WithKeptBytes(const std::vector<ImageBlock>& runs,
     return image.Pieces(blockSize);
 }
 
-uint64_t KeptBytesIn(const std::vector<ImageBlock>& kept, const std::vector<ImageBlock>& blocks) {
-    uint64_t count = 0;
+KeptCount KeptBytesIn(const std::vector<ImageBlock>& kept, const std::vector<ImageBlock>& blocks) {
+    KeptCount count;
     for (const ImageBlock& a : kept) {
         for (const ImageBlock& b : blocks) {
-            const uint64_t first = std::max<uint64_t>(a.uiAddress, b.uiAddress);
             const uint64_t end = std::min(a.End(), b.End());
-            count += first < end ? end - first : 0;
+            for (uint64_t at = std::max<uint64_t>(a.uiAddress, b.uiAddress); at < end; ++at) {
+                ++(a.vBytes[at - a.uiAddress] == kErasedValue ? count.ullErased : count.ullData);
+            }
         }
     }
     return count;

@@ -14,7 +14,7 @@
 namespace tolflash {
 
 // The bytes of the plan's touched flash sectors (not OTP areas, which are never erased) that the plan does
-// not write and that are not erased, as runs.
+// not write, from the first to the last that is not erased in each sector, as runs.
 std::vector<ImageBlock> ReadUnwrittenBytes(IFlashHost& host, const LoadPlan& plan,
                                            const DeviceDescription& device);
 
@@ -22,7 +22,12 @@ std::vector<ImageBlock> ReadUnwrittenBytes(IFlashHost& host, const LoadPlan& pla
 std::vector<ImageBlock> WithKeptBytes(const std::vector<ImageBlock>& runs,
                                       const std::vector<ImageBlock>& kept, uint32_t blockSize);
 
+struct KeptCount {
+    uint64_t ullData = 0;    // kept bytes that are not erased
+    uint64_t ullErased = 0;  // erased bytes between them, programmed with the erased value
+};
+
 // How many bytes of `kept` lie in `blocks`.
-uint64_t KeptBytesIn(const std::vector<ImageBlock>& kept, const std::vector<ImageBlock>& blocks);
+KeptCount KeptBytesIn(const std::vector<ImageBlock>& kept, const std::vector<ImageBlock>& blocks);
 
 }  // namespace tolflash

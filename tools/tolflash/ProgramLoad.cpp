@@ -1,10 +1,36 @@
 #include "ProgramLoad.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "CorrectionUnits.h"
+#include "DryRun.h"
 #include "KeptBytes.h"
+#include "TargetReading.h"
 
 namespace tolflash {
+namespace {
+
+// `load` as the plug-in is handed it: with automatic ECC, whole correction units, filled with the erased
+// value in the sectors the load erases and with what the flash holds elsewhere.
+std::vector<ImageBlock> Handed(std::vector<ImageBlock> load, const LoadPlan& plan, IFlashHost& host,
+                               const PropertyMap& properties, const DeviceDescription& device,
+                               uint32_t blockSize) {
+    if (!HandsWholeUnits(properties)) {
+        return load;
+    }
+    const std::vector<FlashSector> erased = LoadErasedSectors(plan, properties, device);
+    const UnitFill fill = [&](uint32_t address, uint8_t* bytes, uint32_t count) {
+        if (SectorsHold(erased, address)) {
+            std::fill(bytes, bytes + count, kErasedValue);
+        } else {
+            ReadTargetBytes(host, address, bytes, count);
+        }
+    };
+    return WholeCorrectionUnits(load, fill, blockSize);
+}
+
+}  // namespace
 
 LoadOutcome RunLoad(Session& session, FlashDriver& driver, const PropertyMap& properties,
                     const DeviceDescription& device, const std::vector<ImageBlock>& blocks,
@@ -36,11 +62,14 @@ LoadOutcome RunLoad(Session& session, FlashDriver& driver, const PropertyMap& pr
         comparisonRuns = verifyRuns();
     }
     const LoadPlan left(load, properties, device);
+    load = Handed(std::move(load), left, session.Host(), properties, device, request.uiBlockSize);
     if (left.WrittenBytes() != 0) {
         driver.Load(load, left, request.bVerifyOnly);
     }
-    outcome.ullWritten = left.WrittenBytes();
-    outcome.ullKept = KeptBytesIn(kept, left.WrittenRuns());
+    // Kept erased bytes, programmed with the erased value, change nothing and are not counted.
+    const KeptCount keptIn = KeptBytesIn(kept, left.WrittenRuns());
+    outcome.ullWritten = left.WrittenBytes() - keptIn.ullErased;
+    outcome.ullKept = keptIn.ullData;
     outcome.vLoaded = std::move(load);
     outcome.vKept = kept;
     // The comparison verified what it left out; what was loaded is verified by the load's own runs.

@@ -9,14 +9,13 @@
 namespace tolflash {
 namespace {
 
-constexpr uint8_t kErased = 0xFF;
-
 std::vector<LoadUnit> Units(const DeviceDescription& device) {
     std::vector<LoadUnit> units;
     for (const FlashSector& sector : device.vSectors) {
         const bool otp = sector.sNumber == "-1";
         if ((otp || sector.sType == "Flash") && sector.uiLength != 0) {
-            units.push_back({sector.uiStartAddress, sector.uiLength, otp});
+            units.push_back({sector.uiStartAddress, sector.uiLength, otp, sector.uiCorrectionStartAddress,
+                             sector.uiCorrectionLength});
         }
     }
     std::sort(units.begin(), units.end(),
@@ -24,8 +23,25 @@ std::vector<LoadUnit> Units(const DeviceDescription& device) {
     return units;
 }
 
+// A unit's data area and its correction area (empty where it has none), as [start, end).
+struct Area {
+    uint64_t ullStart;
+    uint64_t ullEnd;
+};
+
+std::vector<Area> AreasOf(const LoadUnit& unit) {
+    std::vector<Area> areas = {{unit.uiStart, unit.End()}};
+    if (unit.uiCorrectionLength != 0) {
+        areas.push_back({unit.uiCorrectionStart, unit.CorrectionEnd()});
+    }
+    return areas;
+}
+
 bool Overlaps(const ImageBlock& run, const LoadUnit& unit) {
-    return run.uiAddress < unit.End() && unit.uiStart < run.End();
+    const std::vector<Area> areas = AreasOf(unit);
+    return std::any_of(areas.begin(), areas.end(), [&](const Area& area) {
+        return run.uiAddress < area.ullEnd && area.ullStart < run.End();
+    });
 }
 
 // The part of `run` inside [start, end), as a view into it; empty when they do not meet.
@@ -75,37 +91,50 @@ std::vector<LoadUnit> TouchedUnits(const LoadPlan& plan, const DeviceDescription
 
 std::vector<ImageBlock> ContentAfterLoad(const LoadUnit& unit, const LoadPlan& plan) {
     std::vector<ImageBlock> content;
-    if (!unit.bOtp) {
-        content.push_back({unit.uiStart, std::vector<uint8_t>(unit.uiLength, kErased)});
-    }
-    for (const ImageBlock& run : plan.WrittenRuns()) {
-        const BlockView piece = Clipped(run, unit.uiStart, unit.End());
-        if (piece.bytes.empty()) {
-            continue;
+    for (const Area& area : AreasOf(unit)) {
+        const size_t first = content.size();
+        if (!unit.bOtp) {
+            content.push_back({static_cast<uint32_t>(area.ullStart),
+                               std::vector<uint8_t>(area.ullEnd - area.ullStart, kErasedValue)});
         }
-        if (unit.bOtp) {
-            content.push_back({piece.uiAddress, {piece.bytes.begin(), piece.bytes.end()}});
-        } else {
-            std::copy(piece.bytes.begin(), piece.bytes.end(),
-                      content.front().vBytes.begin() + (piece.uiAddress - unit.uiStart));
+        for (const ImageBlock& run : plan.WrittenRuns()) {
+            const BlockView piece = Clipped(run, area.ullStart, area.ullEnd);
+            if (piece.bytes.empty()) {
+                continue;
+            }
+            if (unit.bOtp) {
+                content.push_back({piece.uiAddress, {piece.bytes.begin(), piece.bytes.end()}});
+            } else {
+                std::copy(piece.bytes.begin(), piece.bytes.end(),
+                          content[first].vBytes.begin() + (piece.uiAddress - area.ullStart));
+            }
         }
     }
+    std::stable_sort(content.begin(), content.end(),
+                     [](const ImageBlock& a, const ImageBlock& b) { return a.uiAddress < b.uiAddress; });
     return content;
 }
 
 std::vector<BlockView> RunsOutside(const LoadPlan& plan, const std::vector<LoadUnit>& unchanged) {
+    std::vector<Area> leftOut;
+    for (const LoadUnit& unit : unchanged) {
+        const std::vector<Area> areas = AreasOf(unit);
+        leftOut.insert(leftOut.end(), areas.begin(), areas.end());
+    }
+    std::sort(leftOut.begin(), leftOut.end(),
+              [](const Area& a, const Area& b) { return a.ullStart < b.ullStart; });
     std::vector<BlockView> left;
     for (const ImageBlock& run : plan.WrittenRuns()) {
         uint64_t start = run.uiAddress;
-        for (const LoadUnit& unit : unchanged) {
-            if (unit.End() <= start || unit.uiStart >= run.End()) {
+        for (const Area& area : leftOut) {
+            if (area.ullEnd <= start || area.ullStart >= run.End()) {
                 continue;
             }
-            const BlockView before = Clipped(run, start, unit.uiStart);
+            const BlockView before = Clipped(run, start, area.ullStart);
             if (!before.bytes.empty()) {
                 left.push_back(before);
             }
-            start = std::max<uint64_t>(start, unit.End());
+            start = std::max(start, area.ullEnd);
         }
         const BlockView rest = Clipped(run, start, run.End());
         if (!rest.bytes.empty()) {
@@ -117,6 +146,9 @@ std::vector<BlockView> RunsOutside(const LoadPlan& plan, const std::vector<LoadU
 
 SkipOutcome SkipUnchanged(Session& session, FlashDriver& driver, const PropertyMap& properties,
                           const LoadPlan& plan, const DeviceDescription& device, uint32_t blockSize) {
+    if (properties.at("FlashAutoECCSetting") == "1") {
+        return {CutPieces(ViewsOf(plan.WrittenRuns()), blockSize), {}};
+    }
     PropertyMap comparing = properties;
     comparing["FlashProgramVerifyOnly"] = "1";
     comparing["FlashVerifySetting"] = tolvaric::kFastVerification;

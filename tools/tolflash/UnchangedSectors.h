@@ -1,9 +1,11 @@
 // Skipping what the flash already holds: before a program load erases anything, each flash sector the load
 // touches is compared with what it would hold after the load (the image's bytes, and the erased value 0xFF
-// elsewhere, since the load erases the sector), and each OTP area with the image's bytes in it (an OTP area
-// is never erased, so the rest of it stays as it is). The plug-in compares by signature: a verify-only load
-// of that content with "Fast Verify", which moves only the target's signature over the link, not the image.
-// What matches is left out of the load.
+// elsewhere, since the load erases the sector), its correction area with it, and each OTP area with the
+// image's bytes in it and in its correction area (an OTP area is never erased, so the rest of it stays as it
+// is). The plug-in compares by signature: a verify-only load of that content with "Fast Verify", which moves
+// only the target's signature over the link, not the image. What matches is left out of the load.
+// With automatic ECC generation the chip computes the correction bytes, which no host can predict, so then
+// nothing is left out.
 #pragma once
 
 #include <cstdint>
@@ -17,20 +19,27 @@
 
 namespace tolflash {
 
-// A part of the flash that a load writes or leaves out as a whole.
+// A part of the flash that a load writes or leaves out as a whole: a sector or OTP area and its correction
+// area (erased together; a write into either erases both).
 struct LoadUnit {
     uint32_t uiStart = 0;
     uint32_t uiLength = 0;
     bool bOtp = false;
+    uint32_t uiCorrectionStart = 0;
+    uint32_t uiCorrectionLength = 0;
 
     uint64_t End() const { return uint64_t{uiStart} + uiLength; }
+    uint64_t CorrectionEnd() const { return uint64_t{uiCorrectionStart} + uiCorrectionLength; }
 };
 
-// The sectors and OTP areas that the plan writes into, in address order.
+// The sectors and OTP areas that the plan writes into (their data or their correction area), in address
+// order.
 std::vector<LoadUnit> TouchedUnits(const LoadPlan& plan, const DeviceDescription& device);
-// What `unit` holds after the load, as blocks to compare: a sector whole, an OTP area the image's bytes.
+// What `unit` holds after the load, as blocks to compare in address order: a sector and its correction area
+// whole, an OTP area the image's bytes in it and in its correction area.
 std::vector<ImageBlock> ContentAfterLoad(const LoadUnit& unit, const LoadPlan& plan);
-// The plan's written runs without the bytes of `unchanged` units, as views into the runs.
+// The plan's written runs without the bytes of `unchanged` units (data and correction areas), as views into
+// the runs.
 std::vector<BlockView> RunsOutside(const LoadPlan& plan, const std::vector<LoadUnit>& unchanged);
 
 struct SkipOutcome {
@@ -39,7 +48,7 @@ struct SkipOutcome {
 };
 
 // Compares every touched unit through the plug-in (the session's properties are the load's before and after)
-// and returns what is left to load.
+// and returns what is left to load; with FlashAutoECCSetting on, compares nothing and leaves out nothing.
 SkipOutcome SkipUnchanged(Session& session, FlashDriver& driver, const PropertyMap& properties,
                           const LoadPlan& plan, const DeviceDescription& device, uint32_t blockSize);
 
