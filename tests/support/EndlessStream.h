@@ -1,5 +1,5 @@
-// A GDB server gone astray, for the bounds of the client's waits and buffers: after an optional opening, every
-// read brings the same bytes again (console output, acknowledgments, an unending packet), a millisecond
+// A GDB server gone astray, for the bounds of the client's waits and buffers: after an optional opening,
+// every read brings the same bytes again (console output, acknowledgments, an unending packet), a millisecond
 // apart as a server that keeps talking sends them. What the client writes is taken and dropped. The stream
 // counts what it handed out, and closes after a cap, so that a client that never stops reading ends its test
 // with an error instead of hanging it.
