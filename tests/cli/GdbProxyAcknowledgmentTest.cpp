@@ -1,5 +1,5 @@
-// The proxy's acknowledgments on either side end only when the server agrees to QStartNoAckMode: GDB's packets
-// and the server's replies go on being acknowledged after a refusal or an empty answer.
+// The proxy's acknowledgments on either side end only when the server agrees to QStartNoAckMode: GDB's
+// packets and the server's replies go on being acknowledged after a refusal or an empty answer.
 #include <gtest/gtest.h>
 
 #include <sstream>
