@@ -19,6 +19,8 @@ class ConsoleOutput {
     std::string Take();
 
   private:
+    void KeepNewest();
+
     std::string m_sText;
     uint64_t m_ullLeftOut = 0;
 };
