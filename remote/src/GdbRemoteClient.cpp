@@ -11,8 +11,6 @@
 namespace remote {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The longest request head before memory data: "M" or "X", eight digits of address, ",", eight of count, ":".
 constexpr size_t kMemoryHeader = 19;
 // '$', '#' and the two checksum digits around every payload.
@@ -85,7 +83,7 @@ void GdbRemoteClient::ReadFeatures(const std::string& reply, const std::string& 
             if (!size || *size < kSmallestPacketSize) {
                 Unexpected(what, reply);
             }
-            m_features.uiPacketSize = static_cast<size_t>(std::min<uint64_t>(*size, kLargestDocument));
+            m_features.uiPacketSize = static_cast<size_t>(std::min<uint64_t>(*size, kLargestPacketSize));
         }
         m_features.bNoAckMode |= feature == "QStartNoAckMode+";
         m_features.bTargetDescription |= feature == "qXfer:features:read+";
@@ -208,11 +206,9 @@ void GdbRemoteClient::ContinueAll() {
 
 std::optional<StopReply> GdbRemoteClient::WaitForStop(std::chrono::milliseconds timeout) {
     const std::string what = "resuming the target";
-    const Clock::time_point deadline = Clock::now() + timeout;
+    Deadline deadline(timeout);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        const std::optional<std::string> packet =
-            m_channel.Receive(std::max(left, std::chrono::milliseconds(0)));
+        const std::optional<std::string> packet = m_channel.Receive(deadline);
         if (!packet) {
             return std::nullopt;
         }
@@ -244,8 +240,14 @@ void GdbRemoteClient::Interrupt() {
 void GdbRemoteClient::RunMonitorCommand(const std::string& command) {
     const std::string what = "running the monitor command \"" + command + "\"";
     m_channel.Send("qRcmd," + HexText(reinterpret_cast<const uint8_t*>(command.data()), command.size()));
+    // The reply time covers the whole answer, however much output comes ahead of it.
+    Deadline deadline(m_channel.ReplyTimeout());
     for (;;) {
-        const std::string reply = Answer(m_channel.Receive(), what);
+        const std::optional<std::string> packet = m_channel.Receive(deadline);
+        if (!packet) {
+            m_channel.NoAnswer();
+        }
+        const std::string reply = Answer(*packet, what);
         if (reply == "OK") {
             return;
         }
@@ -260,7 +262,7 @@ void GdbRemoteClient::RunMonitorCommand(const std::string& command) {
         if (!output) {
             Unexpected(what, reply);
         }
-        m_sConsole.append(output->begin(), output->end());
+        m_console.Append(*output);
         return;
     }
 }
@@ -284,9 +286,7 @@ void GdbRemoteClient::TakeSupported(const std::string& reply) {
 }
 
 std::string GdbRemoteClient::TakeConsoleOutput() {
-    std::string output;
-    output.swap(m_sConsole);
-    return output;
+    return m_console.Take();
 }
 
 TrafficCounts GdbRemoteClient::Counts() const {
@@ -317,7 +317,7 @@ bool GdbRemoteClient::TakeOutput(const std::string& reply, const std::string& wh
     if (!text) {
         Unexpected(what, reply);
     }
-    m_sConsole.append(text->begin(), text->end());
+    m_console.Append(*text);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "remote/Packet.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace remote {
@@ -138,11 +139,14 @@ std::optional<uint64_t> HexNumber(std::string_view text) {
     return value;
 }
 
+PacketTooLong::PacketTooLong()
+    : std::runtime_error("a packet longer than " + std::to_string(kLargestPayload) + " bytes") {}
+
 void PacketReader::Feed(const char* bytes, size_t count) {
-    if (m_uiOffset > 0 && m_uiOffset == m_sBuffer.size()) {
-        m_sBuffer.clear();
-        m_uiOffset = 0;
-    }
+    // What was taken goes; the bytes left are at most one unfinished packet and events not yet taken.
+    m_sBuffer.erase(0, m_uiOffset);
+    m_uiScanned = m_uiScanned > m_uiOffset ? m_uiScanned - m_uiOffset : 0;
+    m_uiOffset = 0;
     m_sBuffer.append(bytes, count);
 }
 
@@ -157,22 +161,31 @@ std::optional<StreamEvent> PacketReader::Next() {
                                       : StreamEvent::Kind::kInterrupt;
             return event;
         }
-        if (c != '$') {
-            ++m_uiOffset;  // noise between packets
-            continue;
+        if (c == '$') {
+            return TakePacket();
         }
-        const size_t hash = m_sBuffer.find('#', m_uiOffset + 1);
-        if (hash == std::string::npos || hash + 2 >= m_sBuffer.size()) {
-            return std::nullopt;  // the packet is not complete yet
-        }
-        StreamEvent event;
-        event.sPayload = m_sBuffer.substr(m_uiOffset + 1, hash - m_uiOffset - 1);
-        const std::optional<uint64_t> sent = HexNumber(std::string_view(m_sBuffer).substr(hash + 1, 2));
-        event.bChecksumValid = sent && *sent == Checksum(event.sPayload);
-        m_uiOffset = hash + 3;
-        return event;
+        ++m_uiOffset;  // noise between packets
     }
     return std::nullopt;
+}
+
+std::optional<StreamEvent> PacketReader::TakePacket() {
+    const size_t start = m_uiOffset + 1;
+    const size_t hash = m_sBuffer.find('#', std::max(m_uiScanned, start));
+    m_uiScanned = hash == std::string::npos ? m_sBuffer.size() : hash;
+    if (m_uiScanned - start > kLargestPayload) {
+        throw PacketTooLong();
+    }
+    if (hash == std::string::npos || hash + 2 >= m_sBuffer.size()) {
+        return std::nullopt;  // the packet is not complete yet: both checksum digits are needed
+    }
+    StreamEvent event;
+    event.sPayload = m_sBuffer.substr(start, hash - start);
+    const std::optional<uint64_t> sent = HexNumber(std::string_view(m_sBuffer).substr(hash + 1, 2));
+    event.bChecksumValid = sent && *sent == Checksum(event.sPayload);
+    m_uiOffset = hash + 3;
+    m_uiScanned = 0;
+    return event;
 }
 
 }  // namespace remote

@@ -17,7 +17,7 @@ void PacketChannel::Send(std::string_view payload) {
         if (!m_bAcknowledging) {
             return;
         }
-        const Clock::time_point deadline = Clock::now() + m_replyTimeout;
+        Deadline deadline(m_replyTimeout);
         for (;;) {
             const std::optional<StreamEvent> event = NextEvent(deadline);
             if (!event) {
@@ -49,7 +49,11 @@ std::string PacketChannel::Receive() {
 }
 
 std::optional<std::string> PacketChannel::Receive(std::chrono::milliseconds timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
+    Deadline deadline(timeout);
+    return Receive(deadline);
+}
+
+std::optional<std::string> PacketChannel::Receive(Deadline& deadline) {
     unsigned garbled = 0;
     for (;;) {
         std::optional<StreamEvent> event;
@@ -89,13 +93,21 @@ void PacketChannel::SendInterrupt() {
     Transmit(std::string(1, kInterrupt));
 }
 
-std::optional<StreamEvent> PacketChannel::NextEvent(Clock::time_point deadline) {
+std::optional<StreamEvent> PacketChannel::NextEvent(Deadline& deadline) {
     for (;;) {
-        if (std::optional<StreamEvent> event = m_reader.Next()) {
-            return event;
+        try {
+            if (std::optional<StreamEvent> event = m_reader.Next()) {
+                return event;
+            }
+        } catch (const PacketTooLong&) {
+            throw hostkit::PortError(FormatText("the GDB server at %s sent a packet longer than %zu bytes",
+                                                Peer().c_str(), kLargestPayload));
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        ReadResult read = m_stream->Read(std::max(left, std::chrono::milliseconds(0)));
+        const std::optional<std::chrono::milliseconds> left = deadline.NextRead();
+        if (!left) {
+            return std::nullopt;
+        }
+        ReadResult read = m_stream->Read(*left);
         if (read.status == ReadStatus::kTimeout) {
             return std::nullopt;
         }

@@ -31,9 +31,18 @@ void ServerLink::Transmit(const std::string& bytes) {
     }
 }
 
+std::optional<StreamEvent> ServerLink::ReadEvent() {
+    try {
+        return m_reader.Next();
+    } catch (const PacketTooLong&) {
+        m_bOpen = false;
+        return std::nullopt;
+    }
+}
+
 std::optional<StreamEvent> ServerLink::NextEvent() {
     if (m_vWaiting.empty()) {
-        return m_reader.Next();
+        return ReadEvent();
     }
     StreamEvent event = std::move(m_vWaiting.front());
     m_vWaiting.pop_front();
@@ -100,7 +109,7 @@ bool ServerLink::InterruptArrived() {
         return true;
     }
     bool interrupted = false;
-    while (std::optional<StreamEvent> event = m_reader.Next()) {
+    while (std::optional<StreamEvent> event = ReadEvent()) {
         if (event->kind == StreamEvent::Kind::kInterrupt) {
             interrupted = true;
         } else {

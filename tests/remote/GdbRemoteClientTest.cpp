@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 
+#include "EndlessStream.h"
 #include "MockGdbServer.h"
 #include "RemoteTesting.h"
 #include "remote/GdbRemoteClient.h"
@@ -16,6 +17,7 @@ using namespace std::chrono_literals;
 using remote::GdbRemoteClient;
 using remote::StopReply;
 using remote_testing::ErrorText;
+using test_support::EndlessStream;
 using test_support::MockGdbServer;
 
 constexpr const char* kSupportedRequest = "qSupported:multiprocess+;xmlRegisters=arm;vContSupported+";
@@ -173,6 +175,80 @@ TEST_F(GdbRemoteClientTest, StopRepliesAndConsoleOutput) {
     client.Continue(std::nullopt);
     EXPECT_EQ(ErrorText([&] { client.WaitForStop(1s); }),
               "the GDB server at mock:1234 reports that the target exited with status 0");
+}
+
+// A server that keeps talking: the newest output is kept up to the bound, and the user is told how much
+// older output was left out.
+TEST_F(GdbRemoteClientTest, ConsoleOutputIsKeptUpToItsBound) {
+    GdbRemoteClient& client = Connected();
+    const std::string block(remote::kConsoleKept / 2, 'a');
+    const auto output = [](const std::string& text) {
+        return "O" + remote::HexText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    };
+    server.ExpectPackets("c", {output(block), output(block), output("b" + block), output("c"), "S05"});
+    client.Continue(std::nullopt);
+    ASSERT_TRUE(client.WaitForStop(1s).has_value());
+    const std::string taken = client.TakeConsoleOutput();
+    const std::string note =
+        FormatText("(%zu earlier bytes of the GDB server's console output left out)\n", block.size() + 2);
+    EXPECT_EQ(taken.substr(0, note.size()), note);
+    EXPECT_EQ(taken.size(), note.size() + remote::kConsoleKept);
+    EXPECT_TRUE(taken.substr(note.size()) == block.substr(2) + "b" + block + "c")
+        << "the newest text is kept";
+    server.ExpectPackets("c", {output("d"), "S05"});
+    client.Continue(std::nullopt);
+    ASSERT_TRUE(client.WaitForStop(1s).has_value());
+    EXPECT_EQ(client.TakeConsoleOutput(), "d");
+}
+
+// A server that never stops sending holds no wait past its deadline: not console output during a run or
+// ahead of a monitor command's reply, not stray acknowledgments, not noise.
+TEST(GdbRemoteClientFloodTest, EveryWaitEndsAtItsDeadlineWhateverKeepsArriving) {
+    const std::string output = remote::FramePacket("O7469636b0a");  // "tick\n"
+    const std::string silent = "the GDB server at endless:1234 did not answer within 20 ms";
+    struct Case {
+        const char* name;
+        std::string repeated;
+        std::function<std::string(GdbRemoteClient&)> operation;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"console output during a run", output,
+         [](GdbRemoteClient& client) {
+             return ErrorText([&] {
+                 client.Continue(std::nullopt);
+                 EXPECT_EQ(client.WaitForStop(20ms), std::nullopt);
+             });
+         },
+         "no error"},
+        {"console output after a monitor command", output,
+         [](GdbRemoteClient& client) { return ErrorText([&] { client.RunMonitorCommand("reset"); }); },
+         silent},
+        {"acknowledgments after a request", "+",
+         [](GdbRemoteClient& client) {
+             uint8_t byte = 0;
+             return ErrorText([&] { client.ReadMemory(0, &byte, 1); });
+         },
+         silent},
+        {"noise while the acknowledgment is awaited", "x",
+         [](GdbRemoteClient& client) { return ErrorText([&] { client.Detach(); }); }, silent},
+    };
+    for (const Case& c : cases) {
+        GdbRemoteClient client(std::make_unique<EndlessStream>("", c.repeated), 20ms);
+        EXPECT_EQ(c.operation(client), c.outcome) << c.name;
+    }
+}
+
+// A reply that never ends is given up on once it passes the bound, with the bytes read not much beyond it.
+TEST(GdbRemoteClientFloodTest, AnEndlessReplyFailsPastTheBound) {
+    const std::string piece(size_t{64} << 10, '0');
+    auto stream = std::make_unique<EndlessStream>("+$", piece, remote::kLargestPayload / piece.size() + 4);
+    const EndlessStream& sent = *stream;
+    GdbRemoteClient client(std::move(stream), 5s);
+    uint8_t byte = 0;
+    EXPECT_EQ(ErrorText([&] { client.ReadMemory(0, &byte, 1); }),
+              "the GDB server at endless:1234 sent a packet longer than 2097152 bytes");
+    EXPECT_LE(sent.BytesSent(), remote::kLargestPayload + 2 * piece.size());
 }
 
 TEST_F(GdbRemoteClientTest, NoStopWithinTheTimeIsNoReplyAndTheInterruptFollows) {
@@ -345,6 +421,7 @@ TEST_F(GdbRemoteClientTest, AGarbledReplyIsAskedForAgain) {
     server.ExpectRaw("m0,1", {"$ab#00"});
     EXPECT_EQ(ErrorText([&] { client.ReadMemory(0, &byte, 1); }),
               "the GDB server at mock:1234 sent a packet with a bad checksum 3 times");
+    EXPECT_EQ(server.Acks(), "+-+--");  // asked again twice, and given up on at the third copy
 }
 
 TEST_F(GdbRemoteClientTest, ARefusedPacketIsSentAgain) {

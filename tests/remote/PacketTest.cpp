@@ -79,4 +79,51 @@ TEST(PacketTest, TheReaderCutsTheStreamIntoEvents) {
     EXPECT_EQ(reader.Pending(), 0u);
 }
 
+// However a frame is split over the reads, its packet comes whole and only with both checksum digits.
+TEST(PacketTest, APacketIsCompleteOnlyOnceBothChecksumDigitsCame) {
+    const std::string frame = "+$OK#9a";
+    for (size_t split = 1; split < frame.size(); ++split) {
+        PacketReader reader;
+        reader.Feed(frame.data(), split);
+        ASSERT_EQ(reader.Next()->kind, StreamEvent::Kind::kAck);
+        EXPECT_FALSE(reader.Next().has_value()) << frame.substr(0, split);
+        reader.Feed(frame.data() + split, frame.size() - split);
+        const std::optional<StreamEvent> packet = reader.Next();
+        ASSERT_TRUE(packet.has_value()) << split;
+        EXPECT_EQ(packet->sPayload, "OK");
+        EXPECT_TRUE(packet->bChecksumValid) << split;
+        EXPECT_EQ(reader.Pending(), 0u);
+    }
+}
+
+// A payload of the bound passes; one byte more fails, whether it comes at once or never ends, and the reader
+// holds no more than the bound meanwhile.
+TEST(PacketTest, APacketPastTheBoundFails) {
+    const std::string longest(remote::kLargestPayload, 'a');
+    PacketReader reader;
+    const std::string frame = remote::FramePacket(longest);
+    reader.Feed(frame.data(), frame.size());
+    EXPECT_EQ(reader.Next()->sPayload.size(), remote::kLargestPayload);
+
+    const std::string overlong = remote::FramePacket(longest + "a");
+    reader.Feed(overlong.data(), overlong.size());
+    EXPECT_THROW(reader.Next(), remote::PacketTooLong);
+
+    PacketReader endless;
+    const std::string piece(4096, 'b');
+    endless.Feed("$", 1);
+    size_t fed = 1;
+    try {
+        for (; fed <= 2 * remote::kLargestPayload; fed += piece.size()) {
+            EXPECT_FALSE(endless.Next().has_value());
+            EXPECT_LE(endless.Pending(), remote::kLargestPayload + 1);
+            endless.Feed(piece.data(), piece.size());
+        }
+        ADD_FAILURE() << "an endless packet was not given up on";
+    } catch (const remote::PacketTooLong& error) {
+        EXPECT_EQ(std::string(error.what()), "a packet longer than 2097152 bytes");
+        EXPECT_LE(fed, remote::kLargestPayload + 1 + piece.size());
+    }
+}
+
 }  // namespace

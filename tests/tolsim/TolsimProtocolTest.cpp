@@ -1,5 +1,5 @@
-// The packets that do not run the target: features and the target description, acknowledgments, memory
-// (RAM, flash cells, the flash controller) and registers.
+// The packets that do not run the target: features and the target description, acknowledgments, a packet
+// past the bound, memory (RAM, flash cells, the flash controller) and registers.
 #include <regex>
 
 #include "TolsimFixture.h"
@@ -59,6 +59,20 @@ TEST_F(TolsimProtocolTest, AcknowledgesUntilNoAckModeAndRepeatsARepliesOnRequest
     ASSERT_TRUE(event);
     EXPECT_EQ(event->kind, remote::StreamEvent::Kind::kPacket);
     EXPECT_EQ(event->sPayload, idWord);
+}
+
+// A client whose packet runs past the bound is dropped, and the next client is served.
+TEST_F(TolsimProtocolTest, AClientWhosePacketNeverEndsIsDroppedAndTheNextServed) {
+    Start();
+    m_pClient->SendRaw("$" + std::string(remote::kLargestPayload + 0x10000, 'a'));
+    EXPECT_TRUE(m_pClient->ClosedByServer());
+    RspClient next(m_pProcess->Port());
+    ASSERT_TRUE(next.Connected());
+    EXPECT_EQ(next.Request("mfffffff0,4"), Word(kIdentificationWord, true));
+    next.SendRaw(remote::FramePacket("k"));
+    const ProcessEnd end = m_pProcess->Finish();
+    EXPECT_EQ(end.exitCode, 0) << end.sErr;
+    EXPECT_TRUE(Contains(end.sOut, "tolsim: client gone\n")) << end.sOut;
 }
 
 TEST_F(TolsimProtocolTest, WritesAndReadsRamInHexAndBinary) {

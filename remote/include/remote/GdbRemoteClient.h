@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "remote/ByteStream.h"
+#include "remote/ConsoleOutput.h"
 #include "remote/PacketChannel.h"
 #include "remote/StopReply.h"
 #include "remote/TargetDescription.h"
@@ -89,7 +90,7 @@ class GdbRemoteClient {
     // The interrupt byte: the server stops the target and sends a stop reply.
     void Interrupt();
 
-    // qRcmd: a monitor command; its output is collected.
+    // qRcmd: a monitor command; its output is collected. The reply time covers all of its answer.
     void RunMonitorCommand(const std::string& command);
     // D, or "D;1" once multiprocess was agreed.
     void Detach();
@@ -107,7 +108,7 @@ class GdbRemoteClient {
     void NoAckModeAgreed() { m_channel.StopAcknowledging(); }
 
     const ServerFeatures& Features() const { return m_features; }
-    // The console output collected since the last call.
+    // The console output collected since the last call (the newest kConsoleKept bytes of it).
     std::string TakeConsoleOutput();
     TrafficCounts Counts() const;
     const std::string& Peer() const { return m_channel.Peer(); }
@@ -132,7 +133,7 @@ class GdbRemoteClient {
     PacketChannel m_channel;
     ServerFeatures m_features;
     bool m_bBinaryWrites = true;  // until X is answered empty
-    std::string m_sConsole;
+    ConsoleOutput m_console;
     uint64_t m_ullBytesRead = 0;
     uint64_t m_ullBytesWritten = 0;
 };

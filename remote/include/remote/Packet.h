@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,13 @@ namespace remote {
 constexpr char kAck = '+';
 constexpr char kNack = '-';
 constexpr char kInterrupt = '\x03';
+
+// The largest packet size the client works with, whatever a server offers.
+constexpr size_t kLargestPacketSize = size_t{1} << 20;
+// The longest payload the reader takes from the other end: twice the largest packet size, so that a reply
+// that overshoots the size its server named still passes, while a peer that never ends its packet is given
+// up on with bounded memory.
+constexpr size_t kLargestPayload = 2 * kLargestPacketSize;
 
 uint8_t Checksum(std::string_view payload);
 // "$payload#cc".
@@ -43,18 +51,31 @@ struct StreamEvent {
     bool bChecksumValid = true;  // kPacket: the checksum matched
 };
 
+// A packet's payload ran past kLargestPayload: the other end has gone astray.
+class PacketTooLong : public std::runtime_error {
+  public:
+    PacketTooLong();
+};
+
 // Cuts the received bytes into events; bytes between packets other than acks and interrupts are skipped.
+// Each byte is looked at once however the packets are split over the feeds, and what is kept is at most one
+// unfinished packet and the events not yet taken.
 class PacketReader {
   public:
     void Feed(const char* bytes, size_t count);
-    // The next complete event, or nullopt when more bytes are needed.
+    // The next complete event, or nullopt when more bytes are needed. Throws PacketTooLong once the packet
+    // under way has more than kLargestPayload bytes of payload.
     std::optional<StreamEvent> Next();
     // Bytes received and not yet taken.
     size_t Pending() const { return m_sBuffer.size() - m_uiOffset; }
 
   private:
+    // The packet that starts at the offset, once its checksum has come.
+    std::optional<StreamEvent> TakePacket();
+
     std::string m_sBuffer;
-    size_t m_uiOffset = 0;
+    size_t m_uiOffset = 0;   // the first byte not yet taken
+    size_t m_uiScanned = 0;  // where the search for the packet's '#' goes on; 0 until it has begun
 };
 
 }  // namespace remote

@@ -1,7 +1,7 @@
 // Packets over a byte stream: each one framed, acknowledged and sent again when the other end asks ('-'),
 // received packets checked and acknowledged, until no-ack mode is agreed. Every failure of the link is a
 // PortError naming the server: it closed the connection, it did not answer in time, it kept garbling or
-// refusing packets.
+// refusing packets, it sent a packet longer than the reader takes.
 #pragma once
 
 #include <chrono>
@@ -14,6 +14,7 @@
 
 #include "hostkit/TargetPort.h"
 #include "remote/ByteStream.h"
+#include "remote/Deadline.h"
 #include "remote/Packet.h"
 
 namespace remote {
@@ -38,6 +39,8 @@ class PacketChannel {
     std::string Receive();
     // The same within `timeout`; nullopt when none came.
     std::optional<std::string> Receive(std::chrono::milliseconds timeout);
+    // The same before `deadline`, which the packets of one wait share; nullopt once it has passed.
+    std::optional<std::string> Receive(Deadline& deadline);
     // The interrupt byte, outside any packet.
     void SendInterrupt();
     // No acknowledgments from now on, either way.
@@ -47,15 +50,14 @@ class PacketChannel {
     std::chrono::milliseconds ReplyTimeout() const { return m_replyTimeout; }
     uint64_t PacketsSent() const { return m_ullSent; }
     uint64_t PacketsReceived() const { return m_ullReceived; }
+    // The PortError of a server that did not answer within the reply time.
+    [[noreturn]] void NoAnswer() const;
 
   private:
-    using Clock = std::chrono::steady_clock;
-
     // The next event from the stream before `deadline`; nullopt when the time ran out.
-    std::optional<StreamEvent> NextEvent(Clock::time_point deadline);
+    std::optional<StreamEvent> NextEvent(Deadline& deadline);
     void Transmit(std::string_view bytes);
     [[noreturn]] void Closed() const;
-    [[noreturn]] void NoAnswer() const;
 
     std::unique_ptr<ByteStream> m_stream;
     std::chrono::milliseconds m_replyTimeout;

@@ -53,6 +53,9 @@ class ServerLink {
     bool Pump(std::chrono::milliseconds timeout);
     // The next event: one that waited while the target ran, else the reader's.
     std::optional<StreamEvent> NextEvent();
+    // The reader's next event; a client whose packet runs past the reader's bound is gone astray, and its
+    // connection is closed.
+    std::optional<StreamEvent> ReadEvent();
     // The next packet or interrupt among the events already received, acknowledgments handled on the way.
     std::optional<ClientInput> TakeInput();
 
