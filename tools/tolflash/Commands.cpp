@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 
+#include "AlgorithmFileCheck.h"
 #include "DryRun.h"
 #include "GdbProxyCommand.h"
 #include "ImageLoader.h"
@@ -271,6 +272,9 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     request.bSkipUnchanged = SkipsUnchanged(settings, preparation.properties);
     request.bKeepUnwritten = settings.IsOn("keep-unwritten");
     request.uiBlockSize = blockSize;
+    CheckAlgorithmFiles(
+        session.TreeDirectory(), preparation.description,
+        AlgorithmFilesOfLoad(plan, preparation.properties, preparation.description, request.bSkipUnchanged));
     const Measurement measurement(session.Host());
     LoadOutcome outcome;
     OnTarget(session, FlashChange::kKept, [&] {
