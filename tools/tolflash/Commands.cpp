@@ -13,6 +13,7 @@
 #include "InfoReport.h"
 #include "Interruption.h"
 #include "LoadPlan.h"
+#include "LoadSummary.h"
 #include "NumberText.h"
 #include "ProfilePlot.h"
 #include "ProgramLoad.h"
@@ -27,6 +28,7 @@
 #include "common/TextFormat.h"
 #include "config/DecimalNumber.h"
 #include "hostkit/ReplacingFile.h"
+#include "tolvaric/AlgorithmFiles.h"
 
 namespace tolflash {
 namespace {
@@ -49,10 +51,6 @@ class Measurement {
     uint64_t m_ullCallsBefore;
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
-
-double KilobytesPerSecond(uint64_t bytes, double seconds) {
-    return seconds > 0 ? static_cast<double>(bytes) / 1000 / seconds : 0;
-}
 
 // What one command works with once the session is open: the device's description and the properties it
 // hands the plug-in.
@@ -237,10 +235,6 @@ void WriteLayout(const SettingValues& settings, Session& session, const DeviceDe
     }
 }
 
-std::string UnchangedNote(uint64_t unchanged) {
-    return unchanged == 0 ? "" : ", " + CountText(unchanged, "sector") + " unchanged";
-}
-
 void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, Console& console,
                      CommandResult& result) {
     const SettingValues settings = layers.Merged();
@@ -278,8 +272,9 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     const Measurement measurement(session.Host());
     LoadOutcome outcome;
     OnTarget(session, FlashChange::kKept, [&] {
-        outcome =
-            RunLoad(session, driver, preparation.properties, preparation.description, blocks, plan, request);
+        outcome = RunLoad(
+            session.Host(), [&](const PropertyMap& given) { session.SetProperties(given); }, driver,
+            preparation.properties, preparation.description, blocks, plan, request);
         if (reset && !verifyOnly) {
             session.GetTarget().Reset(*reset);
         }
@@ -297,18 +292,13 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     const auto bytes = static_cast<unsigned long long>(outcome.ullWritten - outcome.ullKept);
     const double rate = KilobytesPerSecond(outcome.ullWritten, seconds);
     result.fields.insert("rateKBps", rate);
-    const std::string kept =
-        request.bKeepUnwritten ? " (and " + CountText(outcome.ullKept, "byte") + " kept)" : "";
     if (verifyOnly) {
         result.sSummary =
             FormatText("verified %llu bytes in %.2f s (%.1f KB/s)", bytes, seconds, rate) + LoadNotes(plan);
         return;
     }
-    result.sSummary = FormatText("erased %s, programmed %s%s in %.2f s (%.1f KB/s)",
-                                 CountText(statistics.RunsOf("erasew.alg"), "sector").c_str(),
-                                 CountText(bytes, "byte").c_str(), kept.c_str(), seconds, rate) +
-                      UnchangedNote(outcome.ullUnchanged) +
-                      (outcome.bVerified ? ", verified" : ", not verified") +
+    result.sSummary = ProgramSummary(outcome, statistics.RunsOf(tolvaric::kEraseAlgorithm), seconds,
+                                     request.bKeepUnwritten) +
                       ResetNote(verifyOnly ? std::nullopt : reset) + LoadNotes(plan);
 }
 

@@ -3,19 +3,21 @@
 #include <optional>
 
 #include "KeptBytes.h"
+#include "tolvaric/AlgorithmFiles.h"
 
 namespace tolflash {
 
-LoadOutcome RunLoad(Session& session, FlashDriver& driver, const PropertyMap& properties,
-                    const DeviceDescription& device, const std::vector<ImageBlock>& blocks,
-                    const LoadPlan& plan, const LoadRequest& request) {
-    const HostStatistics& statistics = session.Host().Statistics();
+LoadOutcome RunLoad(ObservingHost& host, const PropertySetter& setProperties, FlashDriver& driver,
+                    const PropertyMap& properties, const DeviceDescription& device,
+                    const std::vector<ImageBlock>& blocks, const LoadPlan& plan, const LoadRequest& request) {
+    const HostStatistics& statistics = host.Statistics();
     const auto verifyRuns = [&] {
-        return statistics.RunsOf("verifyw.alg") + statistics.RunsOf("fverifyw.alg");
+        return statistics.RunsOf(tolvaric::kVerifyAlgorithm) +
+               statistics.RunsOf(tolvaric::kFastVerifyAlgorithm);
     };
     LoadOutcome outcome;
     const std::vector<ImageBlock> kept =
-        request.bKeepUnwritten ? ReadUnwrittenBytes(session.Host(), plan, device) : std::vector<ImageBlock>();
+        request.bKeepUnwritten ? ReadUnwrittenBytes(host, plan, device) : std::vector<ImageBlock>();
     std::vector<ImageBlock> withKept = kept.empty()
                                            ? std::vector<ImageBlock>()
                                            : WithKeptBytes(plan.WrittenRuns(), kept, request.uiBlockSize);
@@ -28,8 +30,8 @@ LoadOutcome RunLoad(Session& session, FlashDriver& driver, const PropertyMap& pr
         // Without kept bytes the load is the image's pieces, which `plan` describes already.
         const std::optional<LoadPlan> keptPlan =
             kept.empty() ? std::nullopt : std::make_optional<LoadPlan>(given, properties, device);
-        SkipOutcome skip = SkipUnchanged(session, driver, properties, keptPlan ? *keptPlan : plan, device,
-                                         request.uiBlockSize);
+        SkipOutcome skip = SkipUnchanged(setProperties, driver, properties, keptPlan ? *keptPlan : plan,
+                                         device, request.uiBlockSize);
         load = std::move(skip.vBlocks);
         outcome.ullUnchanged = skip.vUnchanged.size();
         outcome.vUnchanged = std::move(skip.vUnchanged);

@@ -11,7 +11,7 @@
 #include "HostProperties.h"
 #include "Image.h"
 #include "LoadPlan.h"
-#include "Session.h"
+#include "ObservingHost.h"
 #include "UnchangedSectors.h"
 
 namespace tolflash {
@@ -33,9 +33,10 @@ struct LoadOutcome {
     std::vector<LoadUnit> vUnchanged;  // the units left out
 };
 
-// `blocks` are the image's pieces and `plan` what the load makes of them.
-LoadOutcome RunLoad(Session& session, FlashDriver& driver, const PropertyMap& properties,
-                    const DeviceDescription& device, const std::vector<ImageBlock>& blocks,
-                    const LoadPlan& plan, const LoadRequest& request);
+// `blocks` are the image's pieces and `plan` what the load makes of them; `host` is the one the plug-in
+// drives, `setProperties` gives the properties to the target's host.
+LoadOutcome RunLoad(ObservingHost& host, const PropertySetter& setProperties, FlashDriver& driver,
+                    const PropertyMap& properties, const DeviceDescription& device,
+                    const std::vector<ImageBlock>& blocks, const LoadPlan& plan, const LoadRequest& request);
 
 }  // namespace tolflash
