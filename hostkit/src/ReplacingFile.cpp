@@ -7,7 +7,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -39,6 +42,46 @@ bool CreateWithRoom(const std::string& path, uint64_t size) {
 #endif
 }
 
+#if defined(_WIN32)
+// Windows has no handle on a directory for this; it commits a rename with the file's metadata.
+constexpr bool kSyncsDirectories = false;
+int OpenForSync(const std::string& path, bool) {
+    return _open(path.c_str(), _O_RDWR | _O_BINARY);
+}
+int SyncDescriptor(int descriptor) {
+    return _commit(descriptor);
+}
+void CloseDescriptor(int descriptor) {
+    _close(descriptor);
+}
+#else
+constexpr bool kSyncsDirectories = true;
+int OpenForSync(const std::string& path, bool directory) {
+    return open(path.c_str(), (directory ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+}
+int SyncDescriptor(int descriptor) {
+    return fsync(descriptor);
+}
+void CloseDescriptor(int descriptor) {
+    close(descriptor);
+}
+#endif
+
+// Has the file system write out what it holds of `path`: a file, or a directory (whose contents are its
+// entries); false when it cannot.
+bool SyncToDisk(const std::string& path, bool directory) {
+    if (directory && !kSyncsDirectories) {
+        return true;
+    }
+    const int descriptor = OpenForSync(path, directory);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool synced = SyncDescriptor(descriptor) == 0;
+    CloseDescriptor(descriptor);
+    return synced;
+}
+
 }  // namespace
 
 ReplacingFile::ReplacingFile(std::string path, uint64_t expectedSize)
@@ -62,7 +105,7 @@ ReplacingFile::~ReplacingFile() {
     }
 }
 
-void ReplacingFile::Commit() {
+void ReplacingFile::Commit(Durability durability) {
     m_stream.flush();
     const std::streamoff size = m_stream.tellp();
     const bool written = static_cast<bool>(m_stream);
@@ -78,11 +121,19 @@ void ReplacingFile::Commit() {
             throw std::runtime_error("cannot write " + m_sPath + " (" + error.message() + ")");
         }
     }
+    const bool onDisk = durability == Durability::kOnDisk;
+    if (onDisk && !SyncToDisk(m_sTemporary, false)) {
+        throw std::runtime_error("cannot write " + m_sPath + " out to the disk");
+    }
     std::filesystem::rename(m_sTemporary, m_sPath, error);
     if (error) {
         throw std::runtime_error("cannot replace " + m_sPath + " (" + error.message() + ")");
     }
     m_bCommitted = true;
+    const std::filesystem::path directory = std::filesystem::path(m_sPath).parent_path();
+    if (onDisk && !SyncToDisk(directory.empty() ? "." : directory.string(), true)) {
+        throw std::runtime_error("cannot write the name of " + m_sPath + " out to the disk");
+    }
 }
 
 }  // namespace hostkit

@@ -266,6 +266,13 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     request.bSkipUnchanged = SkipsUnchanged(settings, preparation.properties);
     request.bKeepUnwritten = settings.IsOn("keep-unwritten");
     request.uiBlockSize = blockSize;
+    KeptBytesJournal journal(session.GetTarget().KeptBytesFile(), session.GetTarget().Name(), image.Source(),
+                             console);
+    if (request.bKeepUnwritten) {
+        request.pJournal = &journal;
+    } else if (!verifyOnly) {
+        WarnOfWaitingKeptBytes(session.GetTarget().KeptBytesFile(), console);
+    }
     CheckAlgorithmFiles(
         session.TreeDirectory(), preparation.description,
         AlgorithmFilesOfLoad(plan, preparation.properties, preparation.description, request.bSkipUnchanged));

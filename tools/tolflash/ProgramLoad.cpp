@@ -16,8 +16,9 @@ LoadOutcome RunLoad(ObservingHost& host, const PropertySetter& setProperties, Fl
                statistics.RunsOf(tolvaric::kFastVerifyAlgorithm);
     };
     LoadOutcome outcome;
-    const std::vector<ImageBlock> kept =
-        request.bKeepUnwritten ? ReadUnwrittenBytes(host, plan, device) : std::vector<ImageBlock>();
+    const std::vector<ImageBlock> kept = !request.bKeepUnwritten ? std::vector<ImageBlock>()
+                                         : request.pJournal ? request.pJournal->KeptBytes(host, plan, device)
+                                                            : ReadUnwrittenBytes(host, plan, device);
     std::vector<ImageBlock> withKept = kept.empty()
                                            ? std::vector<ImageBlock>()
                                            : WithKeptBytes(plan.WrittenRuns(), kept, request.uiBlockSize);
@@ -40,6 +41,9 @@ LoadOutcome RunLoad(ObservingHost& host, const PropertySetter& setProperties, Fl
     const LoadPlan left(load, properties, device);
     if (left.WrittenBytes() != 0) {
         driver.Load(load, left, request.bVerifyOnly);
+    }
+    if (request.pJournal != nullptr) {
+        request.pJournal->Programmed();
     }
     outcome.ullWritten = left.WrittenBytes();
     outcome.ullKept = KeptBytesIn(kept, left.WrittenRuns());

@@ -10,6 +10,7 @@
 #include "FlashDriver.h"
 #include "HostProperties.h"
 #include "Image.h"
+#include "KeptBytesJournal.h"
 #include "LoadPlan.h"
 #include "ObservingHost.h"
 #include "UnchangedSectors.h"
@@ -21,6 +22,8 @@ struct LoadRequest {
     bool bSkipUnchanged = false;
     bool bKeepUnwritten = false;
     uint32_t uiBlockSize = 0;
+    KeptBytesJournal* pJournal =
+        nullptr;  // keeps the kept bytes on disk until they are programmed; null: not
 };
 
 struct LoadOutcome {

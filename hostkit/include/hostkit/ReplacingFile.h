@@ -20,9 +20,12 @@ class ReplacingFile {
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     std::ostream& Stream() { return m_stream; }
+    // kOnDisk: the file's bytes and its new name have reached the disk when Commit returns (the file synced
+    // before the rename, its directory after), for a file that must survive a power cut right after.
+    enum class Durability { kReplaced, kOnDisk };
     // Flushes and renames the temporary file over `path`; throws std::runtime_error when the file could not
-    // be written or renamed (the old file is then unchanged).
-    void Commit();
+    // be written, synced or renamed (the old file is then unchanged).
+    void Commit(Durability durability = Durability::kReplaced);
 
   private:
     std::string m_sPath;
