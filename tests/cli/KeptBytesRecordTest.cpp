@@ -1,5 +1,5 @@
-// The record of kept bytes on disk: what is written reads back the same, and a file that is not such a record,
-// or one that is damaged anywhere, is refused with the reason instead of restoring wrong bytes.
+// The record of kept bytes on disk: what is written reads back the same, and a file that is not such a
+// record, or one that is damaged anywhere, is refused with the reason instead of restoring wrong bytes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,7 +15,8 @@ using tolflash::KeptBytesRecordError;
 using Bytes = std::vector<uint8_t>;
 
 KeptBytesRecord Sample() {
-    return {"tv5701-r4be", "patch.hex", 0x0123456789ABCDEFULL, {{0x100, {1, 2, 3}}, {0x7FFE, {0xFF, 0, 0xFF}}}};
+    return {
+        "tv5701-r4be", "patch.hex", 0x0123456789ABCDEFULL, {{0x100, {1, 2, 3}}, {0x7FFE, {0xFF, 0, 0xFF}}}};
 }
 
 // Where the sample's fields lie in its file.

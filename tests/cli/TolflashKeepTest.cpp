@@ -101,6 +101,9 @@ TEST_F(TolflashKeepTest, AKeptBytesFileOfAnotherLoadOrADamagedOneIsRefused) {
                                           " holds the kept bytes of a load with "
                                           "--keep-unwritten that did not finish"))
         << unkept.sErr;
+    // --fresh sets the flash aside, and with it what was kept of it.
+    EXPECT_EQ(Run({"program", Path("patch.hex"), "--fresh", "--keep-unwritten"}).exitCode, 0);
+    EXPECT_FALSE(boost::filesystem::exists(kept));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         end = run.End();
     }
     const std::vector<uint8_t> written = tolflash::EncodeKeptBytes(record);
-    FUZZ_CHECK(written == std::vector<uint8_t>(data, data + size), "a taken record does not write back the same");
+    FUZZ_CHECK(written == std::vector<uint8_t>(data, data + size),
+               "a taken record does not write back the same");
     return 0;
 }

@@ -235,6 +235,19 @@ void WriteLayout(const SettingValues& settings, Session& session, const DeviceDe
     }
 }
 
+// The file of kept bytes on the target: a load that keeps bytes keeps them there, one that does not is told
+// of a file that waits, and --fresh sets it aside with the flash it was kept from.
+void UseKeptBytesFile(const SettingValues& settings, KeptBytesJournal& journal, LoadRequest& request) {
+    if (settings.IsOn("fresh")) {
+        journal.Forget();
+    }
+    if (request.bKeepUnwritten) {
+        request.pJournal = &journal;
+    } else if (!request.bVerifyOnly) {
+        journal.WarnIfWaiting();
+    }
+}
+
 void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, Console& console,
                      CommandResult& result) {
     const SettingValues settings = layers.Merged();
@@ -268,11 +281,7 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     request.uiBlockSize = blockSize;
     KeptBytesJournal journal(session.GetTarget().KeptBytesFile(), session.GetTarget().Name(), image.Source(),
                              console);
-    if (request.bKeepUnwritten) {
-        request.pJournal = &journal;
-    } else if (!verifyOnly) {
-        WarnOfWaitingKeptBytes(session.GetTarget().KeptBytesFile(), console);
-    }
+    UseKeptBytesFile(settings, journal, request);
     CheckAlgorithmFiles(
         session.TreeDirectory(), preparation.description,
         AlgorithmFilesOfLoad(plan, preparation.properties, preparation.description, request.bSkipUnchanged));

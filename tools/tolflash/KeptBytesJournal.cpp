@@ -90,21 +90,22 @@ void KeptBytesJournal::Record(uint64_t digest, const std::vector<ImageBlock>& ke
     }
 }
 
-void KeptBytesJournal::Programmed() {
+void KeptBytesJournal::Forget() {
     std::error_code error;
     std::filesystem::remove(m_sPath, error);
     if (error) {
-        throw InputError(m_sPath + ": the kept bytes are programmed, but the file cannot be removed (" +
-                         error.message() + "); remove it by hand");
+        m_console.Warning(m_sPath +
+                          ": the kept bytes in it are no longer needed, but it cannot be removed (" +
+                          error.message() + "); remove it by hand");
     }
 }
 
-void WarnOfWaitingKeptBytes(const std::string& path, Console& console) {
+void KeptBytesJournal::WarnIfWaiting() const {
     std::error_code error;
-    if (std::filesystem::exists(path, error)) {
-        console.Warning(path +
-                        " holds the kept bytes of a load with --keep-unwritten that did not finish; "
-                        "run that load again to restore them");
+    if (std::filesystem::exists(m_sPath, error)) {
+        m_console.Warning(m_sPath +
+                          " holds the kept bytes of a load with --keep-unwritten that did not finish; "
+                          "run that load again with --keep-unwritten to restore them");
     }
 }
 

@@ -1,10 +1,11 @@
 // --keep-unwritten on disk: the bytes a load keeps are written to a file (KeptBytesRecord.h), whole and
 // synced, before the load erases anything, and the file is removed once the load has programmed them back. A
 // run cut short in between (a power cut, a kill) leaves the file, and the next run of the same load on the
-// same target programs the kept bytes from it, since the flash no longer holds them. What remains at risk: a
-// cut before the file is on disk loses nothing (nothing was erased yet); a file that the disk itself loses or
-// damages cannot be restored from; a run of another load with --keep-unwritten on the target in between is
-// refused rather than let overwrite the file, and one without it is warned of the file.
+// same target programs the kept bytes from it, since the flash no longer holds them. A cut before the file is
+// on disk loses nothing (nothing was erased yet). What remains at risk: a file that the disk itself loses or
+// damages cannot be restored from; it is found only through the same state file or server address; a run of
+// another load with --keep-unwritten in between is refused rather than let overwrite the file, but one
+// without it (only warned of the file) may change the sector before the kept bytes go back.
 #pragma once
 
 #include <string>
@@ -29,9 +30,11 @@ class KeptBytesJournal {
     // another target or another load.
     std::vector<ImageBlock> KeptBytes(IFlashHost& host, const LoadPlan& plan,
                                       const DeviceDescription& device);
-    // The load has programmed (and verified, as its setting says) what it kept: the record goes. Throws an
-    // input error when it cannot be removed.
-    void Programmed();
+    // The record goes: the load has programmed (and verified, as its setting says) what it kept, or the flash
+    // it was kept from is gone (--fresh). One that cannot be removed is warned of.
+    void Forget();
+    // For a load that keeps nothing: a warning when a record waits.
+    void WarnIfWaiting() const;
 
   private:
     // The record a run left, checked to be this load's; false when there is none.
@@ -43,8 +46,5 @@ class KeptBytesJournal {
     std::string m_sImage;
     Console& m_console;
 };
-
-// For a load that keeps nothing: a warning when a record of kept bytes waits at `path`.
-void WarnOfWaitingKeptBytes(const std::string& path, Console& console);
 
 }  // namespace tolflash

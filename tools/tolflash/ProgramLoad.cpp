@@ -43,7 +43,7 @@ LoadOutcome RunLoad(ObservingHost& host, const PropertySetter& setProperties, Fl
         driver.Load(load, left, request.bVerifyOnly);
     }
     if (request.pJournal != nullptr) {
-        request.pJournal->Programmed();
+        request.pJournal->Forget();
     }
     outcome.ullWritten = left.WrittenBytes();
     outcome.ullKept = KeptBytesIn(kept, left.WrittenRuns());
