@@ -104,6 +104,46 @@ int OpenForWriting(const std::string& path, std::filesystem::file_type type) {
     return descriptor;
 }
 
+#if defined(_WIN32)
+// Windows has no handle on a directory for this; it commits a rename with the file's metadata.
+constexpr bool kSyncsDirectories = false;
+int OpenForSync(const std::string& path, bool) {
+    return _open(path.c_str(), _O_RDWR | _O_BINARY);
+}
+int SyncDescriptor(int descriptor) {
+    return _commit(descriptor);
+}
+void CloseDescriptor(int descriptor) {
+    _close(descriptor);
+}
+#else
+constexpr bool kSyncsDirectories = true;
+int OpenForSync(const std::string& path, bool directory) {
+    return open(path.c_str(), (directory ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+}
+int SyncDescriptor(int descriptor) {
+    return fsync(descriptor);
+}
+void CloseDescriptor(int descriptor) {
+    close(descriptor);
+}
+#endif
+
+// Has the file system write out what it holds of `path`: a file, or a directory (whose contents are its
+// entries); false when it cannot.
+bool SyncToDisk(const std::string& path, bool directory) {
+    if (directory && !kSyncsDirectories) {
+        return true;
+    }
+    const int descriptor = OpenForSync(path, directory);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool synced = SyncDescriptor(descriptor) == 0;
+    CloseDescriptor(descriptor);
+    return synced;
+}
+
 }  // namespace
 
 ReplacingFile::ReplacingFile(std::string path, uint64_t expectedSize) : m_sPath(std::move(path)) {
@@ -158,10 +198,10 @@ ReplacingFile::~ReplacingFile() {
     }
 }
 
-void ReplacingFile::Commit() {
+void ReplacingFile::Commit(Durability durability) {
     switch (m_way) {
         case Way::kReplaced:
-            CommitReplacement();
+            CommitReplacement(durability);
             break;
         case Way::kInPlace:
             if (!m_pInPlaceStream->flush() || !m_pInPlaceBuffer->Close()) {
@@ -177,7 +217,7 @@ void ReplacingFile::Commit() {
     m_bCommitted = true;
 }
 
-void ReplacingFile::CommitReplacement() {
+void ReplacingFile::CommitReplacement(Durability durability) {
     m_file.flush();
     const std::streamoff size = m_file.tellp();
     const bool written = static_cast<bool>(m_file);
@@ -193,9 +233,17 @@ void ReplacingFile::CommitReplacement() {
             throw std::runtime_error("cannot write " + m_sPath + " (" + error.message() + ")");
         }
     }
+    const bool onDisk = durability == Durability::kOnDisk;
+    if (onDisk && !SyncToDisk(m_sTemporary, false)) {
+        throw std::runtime_error("cannot write " + m_sPath + " out to the disk");
+    }
     std::filesystem::rename(m_sTemporary, m_sTarget, error);
     if (error) {
         throw std::runtime_error("cannot replace " + m_sTarget + " (" + error.message() + ")");
+    }
+    const std::filesystem::path directory = std::filesystem::path(m_sTarget).parent_path();
+    if (onDisk && !SyncToDisk(directory.empty() ? "." : directory.string(), true)) {
+        throw std::runtime_error("cannot write the name of " + m_sPath + " out to the disk");
     }
 }
 

@@ -75,6 +75,21 @@ INSTANTIATE_TEST_SUITE_P(Ways, GdbLoadTest,
                              return std::string(info.param.pName);
                          });
 
+// A second load of the same image through the proxy compares its sector by signature and programs nothing
+// again; each load's summary is shown on the proxy's standard error (tolsim --flash-map: TolsimFlashMapTest).
+TEST_F(GdbProxyTest, ASecondIdenticalLoadProgramsNothingAndSaysSo) {
+    const std::unique_ptr<ListeningProcess> tolsim = StartTolsim({"--once"});
+    const ProcessEnd gdb =
+        RunGdb({ThroughProxy(tolsim->Address(), {"--core", "r4be"}), "load", "load", "compare-sections"});
+    ExpectSectionsMatched(gdb.sOut + gdb.sErr);
+    EXPECT_EQ(tolsim->Finish().exitCode, 0);
+    EXPECT_EQ(Occurrences(gdb.sErr, "Programming ("), 1u) << gdb.sErr;
+    EXPECT_EQ(Occurrences(gdb.sErr, "erased 1 sector, programmed 240 bytes in "), 1u) << gdb.sErr;
+    EXPECT_EQ(Occurrences(gdb.sErr, "erased 0 sectors, programmed 0 bytes in "), 1u) << gdb.sErr;
+    EXPECT_EQ(Occurrences(gdb.sErr, ", 1 sector unchanged, verified"), 1u) << gdb.sErr;
+    EXPECT_EQ(ReadBack(0, static_cast<uint32_t>(ImageBytes().size())), ImageBytes());
+}
+
 // The sector at 0x20000 fails: GDB shows the plug-in's error with its own, the flash there stays erased, and
 // the next load works.
 TEST_F(GdbProxyTest, AFailedLoadShowsThePlugInsErrorAndTheNextLoadWorks) {

@@ -1,5 +1,9 @@
 // --keep-unwritten: a patch in a sector keeps the rest of that sector's data, read back before the erase and
-// programmed again; without it the sector's erase takes that data away, as before.
+// programmed again; without it the sector's erase takes that data away, as before. What a load cut short left
+// on disk is used only by the same load on the same target (tests/sweep: the restore after a cut).
+#include <fstream>
+
+#include "KeptBytesRecord.h"
 #include "TolflashFixture.h"
 
 namespace {
@@ -92,6 +96,51 @@ TEST_F(TolflashKeepTest, IsRefusedWhereTheLoadWouldNotProgramWhatItKeeps) {
         EXPECT_EQ(run.exitCode, 2) << run.sErr;
         EXPECT_TRUE(Contains(run.sErr, message)) << run.sErr;
     }
+}
+
+// A record that the next run cannot restore from is refused before anything is erased, and stays for the load
+// it belongs to; a load without --keep-unwritten is told of it.
+TEST_F(TolflashKeepTest, AKeptBytesFileOfAnotherLoadOrADamagedOneIsRefused) {
+    m_directory.WriteFile("firmware.hex", IntelHex({{0x100, 0x40}, {0x7000, 0x10}}));
+    m_directory.WriteFile("patch.hex", IntelHex({{0x7F00, 2}}));
+    const auto record = [](const char* target, const char* image) {
+        const std::vector<uint8_t> bytes = tolflash::EncodeKeptBytes({target, image, 1, {{0x7000, {1, 2}}}});
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"TOLSTATE", "cannot restore the kept bytes of an unfinished load: not a record of kept bytes"},
+        {record("tv5701-r4be", "other.hex").substr(0, 40),
+         "cannot restore the kept bytes of an unfinished load: "
+         "damaged: its checksum does not match its contents"},
+        {record("tv5701-r4be", "other.hex"),
+         "holds the kept bytes of an unfinished load of other.hex; run that load again with "
+         "--keep-unwritten"},
+        {record("tv5702-r4le", "patch.hex"),
+         "holds the kept bytes of an unfinished load on tv5702-r4le, not on "
+         "tv5701-r4be"},
+    };
+    const std::string kept = State() + ".kept";
+    ASSERT_EQ(Run({"program", Path("firmware.hex"), "--fresh"}).exitCode, 0);
+    const std::string before = ReadBack(0, 0x8000);
+    for (const auto& [file, message] : cases) {
+        SCOPED_TRACE(message);
+        std::ofstream(kept, std::ios::binary | std::ios::trunc) << file;
+        const ToolRun run = Run({"program", Path("patch.hex"), "--keep-unwritten"});
+        EXPECT_EQ(run.exitCode, 3) << run.sErr;
+        EXPECT_TRUE(Contains(run.sErr, kept + ": " + message)) << run.sErr;
+        EXPECT_TRUE(Contains(run.sErr, "remove " + kept + " to give the kept bytes up")) << run.sErr;
+        EXPECT_TRUE(ReadBack(0, 0x8000) == before) << "the flash changed";
+        EXPECT_EQ(cli_test::ReadWholeFile(kept), file);
+    }
+    const ToolRun unkept = Run({"program", Path("patch.hex")});
+    EXPECT_EQ(unkept.exitCode, 0) << unkept.sErr;
+    EXPECT_TRUE(Contains(unkept.sErr, "tolflash: warning: " + kept +
+                                          " holds the kept bytes of a load with "
+                                          "--keep-unwritten that did not finish"))
+        << unkept.sErr;
+    // --fresh sets the flash aside, and with it what was kept of it.
+    EXPECT_EQ(Run({"program", Path("patch.hex"), "--fresh", "--keep-unwritten"}).exitCode, 0);
+    EXPECT_FALSE(boost::filesystem::exists(kept));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 namespace {
 
 using cli_test::Contains;
+using cli_test::IntelHex;
 using cli_test::kExamples;
 using cli_test::ReadWholeFile;
 using cli_test::ToolRun;
@@ -52,6 +53,49 @@ TEST_F(TolflashTreeTest, ADamagedTreeIsRefusedOrWarnedAboutByName) {
     EXPECT_TRUE(Contains(refused.sErr, "TV57_R4BE.xml")) << refused.sErr;
     EXPECT_TRUE(Contains(refused.sErr, "Fatal Error at")) << refused.sErr;
     EXPECT_FALSE(fs::exists(State()));
+}
+
+// Each algorithm file a load will run is looked for before the load starts: one that is missing is named and
+// nothing is erased; one the settings do not call for may be missing.
+TEST_F(TolflashTreeTest, AMissingAlgorithmFileIsRefusedBeforeAnythingIsErased) {
+    const std::string tree = CopyTree("tolvaric/flash");
+    const std::string library = tree + "/libraries/TV57FlashR4BE/";
+    m_directory.WriteFile("old.hex", IntelHex({{0x0, 0x100}, {0x8000, 0x100}}));
+    m_directory.WriteFile("new.hex", IntelHex({{0x40, 0x10}, {0x8040, 0x10}, {0xF0000010, 0x20}}));
+    struct Case {
+        const char* file;
+        std::vector<std::string> options;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"progw.alg", {}, 3},
+        {"erasew.alg", {}, 3},
+        {"wr_pll.alg", {}, 3},
+        {"fverifyw.alg", {}, 3},
+        {"verifyw.alg", {"--verify-setting", "full", "--no-skip-unchanged"}, 3},
+        {"blankw.alg", {"--blank-check"}, 3},
+        {"otpprogw.alg", {"--otp"}, 3},
+        // Without --blank-check, --otp and a comparison by signature these programs are not run.
+        {"blankw.alg", {}, 0},
+        {"otpprogw.alg", {}, 0},
+        {"fverifyw.alg", {"--verify-setting", "full", "--no-skip-unchanged"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.options.empty() ? "" : " " + c.options.front()));
+        ASSERT_EQ(Run({"program", Path("old.hex"), "--fresh"}).exitCode, 0);
+        const std::string before = ReadBack(0, 0x10000);
+        fs::rename(library + c.file, Path("moved.alg"));
+        std::vector<std::string> arguments = {"program", Path("new.hex"), "--tree", tree};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ToolRun run = Run(arguments);
+        fs::rename(Path("moved.alg"), library + c.file);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.sErr;
+        if (c.exitCode == 3) {
+            EXPECT_TRUE(Contains(run.sErr, library + c.file + ": cannot read the flash algorithm"))
+                << run.sErr;
+            EXPECT_TRUE(ReadBack(0, 0x10000) == before) << "the flash changed";
+        }
+    }
 }
 
 }  // namespace

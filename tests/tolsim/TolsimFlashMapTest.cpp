@@ -1,5 +1,7 @@
 // tolsim --flash-map: the memory map of the chip the configuration tree describes, and GDB's flash packets,
 // whose vFlashDone programs the chip through the plug-in and leaves the core as the client had it.
+#include <sstream>
+
 #include "TolsimFixture.h"
 
 namespace tolsim_test {
@@ -84,6 +86,39 @@ TEST_F(TolsimFlashMapTest, ALoadProgramsTheChipAndLeavesTheCoreAsItWas) {
 
     Start("tv5701-r4be", {}, false);
     EXPECT_EQ(Request("m100,8"), "1122232455663344") << "kept in the state file";
+}
+
+// A load compares each sector it touches first and leaves out those that hold what it would leave there.
+TEST_F(TolsimFlashMapTest, ALoadProgramsOnlyTheSectorsThatChangeAndSaysSo) {
+    Start("tv5701-r4be", {"--flash-map"});
+    const auto load = [&](const std::string& second) {
+        EXPECT_EQ(Write(0x0, "\x01\x02\x03\x04"), "OK");
+        EXPECT_EQ(Write(0x8000, second), "OK");
+        EXPECT_EQ(Request("vFlashDone"), "OK");
+    };
+    load("\x05\x06");
+    load("\x05\x06");
+    load("\x07\x08");
+    EXPECT_EQ(Request("m0,4"), "01020304");
+    EXPECT_EQ(Request("m8000,4"), "0708ffff");
+    const ProcessEnd end = Kill();
+    // Each load's progress phases and summary, in order, the time and rate left out.
+    std::vector<std::string> shown;
+    std::istringstream lines(end.sOut);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t in = line.find(" in ");
+        if (line.rfind("erased ", 0) == 0 && in != std::string::npos) {
+            shown.push_back(line.substr(0, in) + " ..." + line.substr(line.find(')', in) + 1));
+        } else if (line.rfind("Programming (", 0) == 0) {
+            shown.push_back(line);
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "Programming (6 B) ...", "erased 2 sectors, programmed 6 bytes ..., verified",
+                         "erased 0 sectors, programmed 0 bytes ..., 2 sectors unchanged, verified",
+                         "Programming (2 B) ...",
+                         "erased 1 sector, programmed 2 bytes ..., 1 sector unchanged, verified"}))
+        << end.sOut;
 }
 
 TEST_F(TolsimFlashMapTest, AFailedLoadIsAnErrorAndTheNextLoadWorks) {

@@ -27,7 +27,11 @@ std::string UserStateDirectory() {
 }  // namespace
 
 std::string DefaultStateFile(const std::string& chipName) {
-    return UserStateDirectory() + DirectoryPiece("tolflash") + chipName + ".state";
+    return UserStateFile(chipName + ".state");
+}
+
+std::string UserStateFile(const std::string& name) {
+    return UserStateDirectory() + DirectoryPiece("tolflash") + name;
 }
 
 }  // namespace tolflash

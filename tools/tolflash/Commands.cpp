@@ -6,12 +6,14 @@
 #include <iterator>
 #include <map>
 
+#include "AlgorithmFileCheck.h"
 #include "DryRun.h"
 #include "GdbProxyCommand.h"
 #include "ImageLoader.h"
 #include "InfoReport.h"
 #include "Interruption.h"
 #include "LoadPlan.h"
+#include "LoadSummary.h"
 #include "NumberText.h"
 #include "ProfilePlot.h"
 #include "ProgramLoad.h"
@@ -26,6 +28,7 @@
 #include "common/TextFormat.h"
 #include "config/DecimalNumber.h"
 #include "hostkit/ReplacingFile.h"
+#include "tolvaric/AlgorithmFiles.h"
 
 namespace tolflash {
 namespace {
@@ -48,10 +51,6 @@ class Measurement {
     uint64_t m_ullCallsBefore;
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
-
-double KilobytesPerSecond(uint64_t bytes, double seconds) {
-    return seconds > 0 ? static_cast<double>(bytes) / 1000 / seconds : 0;
-}
 
 // What one command works with once the session is open: the device's description and the properties it
 // hands the plug-in.
@@ -236,8 +235,17 @@ void WriteLayout(const SettingValues& settings, Session& session, const DeviceDe
     }
 }
 
-std::string UnchangedNote(uint64_t unchanged) {
-    return unchanged == 0 ? "" : ", " + CountText(unchanged, "sector") + " unchanged";
+// The file of kept bytes on the target: a load that keeps bytes keeps them there, one that does not is told
+// of a file that waits, and --fresh sets it aside with the flash it was kept from.
+void UseKeptBytesFile(const SettingValues& settings, KeptBytesJournal& journal, LoadRequest& request) {
+    if (settings.IsOn("fresh")) {
+        journal.Forget();
+    }
+    if (request.bKeepUnwritten) {
+        request.pJournal = &journal;
+    } else if (!request.bVerifyOnly) {
+        journal.WarnIfWaiting();
+    }
 }
 
 void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, Console& console,
@@ -271,11 +279,18 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     request.bSkipUnchanged = SkipsUnchanged(settings, preparation.properties);
     request.bKeepUnwritten = settings.IsOn("keep-unwritten");
     request.uiBlockSize = blockSize;
+    KeptBytesJournal journal(session.GetTarget().KeptBytesFile(), session.GetTarget().Name(), image.Source(),
+                             console);
+    UseKeptBytesFile(settings, journal, request);
+    CheckAlgorithmFiles(
+        session.TreeDirectory(), preparation.description,
+        AlgorithmFilesOfLoad(plan, preparation.properties, preparation.description, request.bSkipUnchanged));
     const Measurement measurement(session.Host());
     LoadOutcome outcome;
     OnTarget(session, FlashChange::kKept, [&] {
-        outcome =
-            RunLoad(session, driver, preparation.properties, preparation.description, blocks, plan, request);
+        outcome = RunLoad(
+            session.Host(), [&](const PropertyMap& given) { session.SetProperties(given); }, driver,
+            preparation.properties, preparation.description, blocks, plan, request);
         if (reset && !verifyOnly) {
             session.GetTarget().Reset(*reset);
         }
@@ -293,18 +308,13 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     const auto bytes = static_cast<unsigned long long>(outcome.ullWritten - outcome.ullKept);
     const double rate = KilobytesPerSecond(outcome.ullWritten, seconds);
     result.fields.insert("rateKBps", rate);
-    const std::string kept =
-        request.bKeepUnwritten ? " (and " + CountText(outcome.ullKept, "byte") + " kept)" : "";
     if (verifyOnly) {
         result.sSummary =
             FormatText("verified %llu bytes in %.2f s (%.1f KB/s)", bytes, seconds, rate) + LoadNotes(plan);
         return;
     }
-    result.sSummary = FormatText("erased %s, programmed %s%s in %.2f s (%.1f KB/s)",
-                                 CountText(statistics.RunsOf("erasew.alg"), "sector").c_str(),
-                                 CountText(bytes, "byte").c_str(), kept.c_str(), seconds, rate) +
-                      UnchangedNote(outcome.ullUnchanged) +
-                      (outcome.bVerified ? ", verified" : ", not verified") +
+    result.sSummary = ProgramSummary(outcome, statistics.RunsOf(tolvaric::kEraseAlgorithm), seconds,
+                                     request.bKeepUnwritten) +
                       ResetNote(verifyOnly ? std::nullopt : reset) + LoadNotes(plan);
 }
 

@@ -1,5 +1,8 @@
 #include "GdbFlashServer.h"
 
+#include <chrono>
+
+#include "AlgorithmFileCheck.h"
 #include "CoreRegisterGuard.h"
 #include "DynamicLibrary.h"
 #include "FlashDriver.h"
@@ -7,12 +10,15 @@
 #include "FlashPlugin.h"
 #include "Image.h"
 #include "LoadPlan.h"
+#include "LoadSummary.h"
 #include "ObservingHost.h"
+#include "ProgramLoad.h"
 #include "Session.h"
 #include "ToolError.h"
 #include "ToolLocations.h"
 #include "remote/DocumentRead.h"
 #include "remote/MemoryMapXml.h"
+#include "tolvaric/AlgorithmFiles.h"
 
 namespace tolflash {
 namespace {
@@ -68,6 +74,7 @@ class PluginOnTarget {
     }
 
     FlashDriver& Driver() { return m_driver; }
+    ObservingHost& Host() { return m_host; }
 
   private:
     ObservingHost m_host;
@@ -173,11 +180,9 @@ bool GdbFlashServer::Load(const std::vector<remote::FlashBlock>& blocks) {
         const std::unique_ptr<FlashTarget> target = m_open(m_tree.InstallDirectory());
         SetProperties(target->Host(), m_properties);
         CoreRegisterGuard registers(target->Host());
+        std::string summary;
         try {
-            PluginOnTarget plugin(*target, m_sPlugin, m_console);
-            const LoadPlan plan(pieces, m_properties, m_description);
-            plugin.Driver().CheckInFlash(plan, kLoadSource);
-            plugin.Driver().Load(pieces, plan, false);
+            summary = LoadOnTarget(*target, pieces);
         } catch (...) {
             ShowTargetOutput(*target);
             throw;
@@ -185,6 +190,7 @@ bool GdbFlashServer::Load(const std::vector<remote::FlashBlock>& blocks) {
         target->Host().ReleaseTarget();
         registers.Restore();
         ShowTargetOutput(*target);
+        m_console.Line(summary);
         return true;
     } catch (const hostkit::PortError& error) {
         m_console.Error(std::string(kLoadSource) + " failed: " + error.what());
@@ -192,6 +198,24 @@ bool GdbFlashServer::Load(const std::vector<remote::FlashBlock>& blocks) {
         m_console.Error(std::string(kLoadSource) + " failed: " + error.what());
     }
     return false;
+}
+
+std::string GdbFlashServer::LoadOnTarget(FlashTarget& target, const std::vector<ImageBlock>& pieces) {
+    PluginOnTarget plugin(target, m_sPlugin, m_console);
+    const LoadPlan plan(pieces, m_properties, m_description);
+    plugin.Driver().CheckInFlash(plan, kLoadSource);
+    LoadRequest request;
+    request.bSkipUnchanged = true;
+    request.uiBlockSize = kBlockSize;
+    CheckAlgorithmFiles(m_sTreeDirectory, m_description,
+                        AlgorithmFilesOfLoad(plan, m_properties, m_description, request.bSkipUnchanged));
+    const auto start = std::chrono::steady_clock::now();
+    const LoadOutcome outcome = RunLoad(
+        plugin.Host(), [&](const PropertyMap& given) { SetProperties(target.Host(), given); },
+        plugin.Driver(), m_properties, m_description, pieces, plan, request);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ProgramSummary(outcome, plugin.Host().Statistics().RunsOf(tolvaric::kEraseAlgorithm), seconds,
+                          false);
 }
 
 void GdbFlashServer::ShowTargetOutput(FlashTarget& target) {

@@ -23,6 +23,7 @@
 #include "Console.h"
 #include "DeviceDescription.h"
 #include "HostProperties.h"
+#include "Image.h"
 #include "Settings.h"
 #include "TreeInstallation.h"
 #include "XmlPlatform.h"
@@ -72,6 +73,8 @@ class GdbFlashServer {
     // Shows why the device is not identified; false.
     bool Unidentified(const std::string& reason);
     bool Load(const std::vector<remote::FlashBlock>& blocks);
+    // One program load of the pieces through the plug-in, unchanged sectors left out; its summary line.
+    std::string LoadOnTarget(FlashTarget& target, const std::vector<ImageBlock>& pieces);
     void ShowTargetOutput(FlashTarget& target);
 
     SettingLayers m_layers;

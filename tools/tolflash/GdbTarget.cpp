@@ -1,6 +1,9 @@
 // A board behind a GDB server as tolflash's target: the project's DebuggerHost over a GdbRemotePort. The
 // board keeps its own flash; the server's console output is shown to the user.
+#include <cctype>
+
 #include "GdbServerChoice.h"
+#include "StateDirectory.h"
 #include "Target.h"
 #include "ToolError.h"
 #include "hostkit/DebuggerHost.h"
@@ -26,6 +29,16 @@ class GdbTarget : public Target {
     std::string CpuIsaName() const override { return BoardCpuIsaName(m_request, m_pPort->Profile()); }
     bool BigEndian() const override { return m_pPort->BigEndian(); }
     void KeepFlashContents() override { m_host.Flush(); }
+    // One file per server address: "gdb:127.0.0.1:3333" keeps in gdb_127.0.0.1_3333.kept.
+    std::string KeptBytesFile() const override {
+        std::string name = m_sName;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') {
+                c = '_';
+            }
+        }
+        return UserStateFile(name + ".kept");
+    }
     void Reset(ResetMode mode) override {
         try {
             m_host.ReleaseTarget();

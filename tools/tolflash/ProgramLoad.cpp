@@ -7,6 +7,7 @@
 #include "DryRun.h"
 #include "KeptBytes.h"
 #include "TargetReading.h"
+#include "tolvaric/AlgorithmFiles.h"
 
 namespace tolflash {
 namespace {
@@ -32,16 +33,18 @@ std::vector<ImageBlock> Handed(std::vector<ImageBlock> load, const LoadPlan& pla
 
 }  // namespace
 
-LoadOutcome RunLoad(Session& session, FlashDriver& driver, const PropertyMap& properties,
-                    const DeviceDescription& device, const std::vector<ImageBlock>& blocks,
-                    const LoadPlan& plan, const LoadRequest& request) {
-    const HostStatistics& statistics = session.Host().Statistics();
+LoadOutcome RunLoad(ObservingHost& host, const PropertySetter& setProperties, FlashDriver& driver,
+                    const PropertyMap& properties, const DeviceDescription& device,
+                    const std::vector<ImageBlock>& blocks, const LoadPlan& plan, const LoadRequest& request) {
+    const HostStatistics& statistics = host.Statistics();
     const auto verifyRuns = [&] {
-        return statistics.RunsOf("verifyw.alg") + statistics.RunsOf("fverifyw.alg");
+        return statistics.RunsOf(tolvaric::kVerifyAlgorithm) +
+               statistics.RunsOf(tolvaric::kFastVerifyAlgorithm);
     };
     LoadOutcome outcome;
-    const std::vector<ImageBlock> kept =
-        request.bKeepUnwritten ? ReadUnwrittenBytes(session.Host(), plan, device) : std::vector<ImageBlock>();
+    const std::vector<ImageBlock> kept = !request.bKeepUnwritten ? std::vector<ImageBlock>()
+                                         : request.pJournal ? request.pJournal->KeptBytes(host, plan, device)
+                                                            : ReadUnwrittenBytes(host, plan, device);
     std::vector<ImageBlock> withKept = kept.empty()
                                            ? std::vector<ImageBlock>()
                                            : WithKeptBytes(plan.WrittenRuns(), kept, request.uiBlockSize);
@@ -54,17 +57,20 @@ LoadOutcome RunLoad(Session& session, FlashDriver& driver, const PropertyMap& pr
         // Without kept bytes the load is the image's pieces, which `plan` describes already.
         const std::optional<LoadPlan> keptPlan =
             kept.empty() ? std::nullopt : std::make_optional<LoadPlan>(given, properties, device);
-        SkipOutcome skip = SkipUnchanged(session, driver, properties, keptPlan ? *keptPlan : plan, device,
-                                         request.uiBlockSize);
+        SkipOutcome skip = SkipUnchanged(setProperties, driver, properties, keptPlan ? *keptPlan : plan,
+                                         device, request.uiBlockSize);
         load = std::move(skip.vBlocks);
         outcome.ullUnchanged = skip.vUnchanged.size();
         outcome.vUnchanged = std::move(skip.vUnchanged);
         comparisonRuns = verifyRuns();
     }
     const LoadPlan left(load, properties, device);
-    load = Handed(std::move(load), left, session.Host(), properties, device, request.uiBlockSize);
+    load = Handed(std::move(load), left, host, properties, device, request.uiBlockSize);
     if (left.WrittenBytes() != 0) {
         driver.Load(load, left, request.bVerifyOnly);
+    }
+    if (request.pJournal != nullptr) {
+        request.pJournal->Forget();
     }
     // Kept erased bytes, programmed with the erased value, change nothing and are not counted.
     const KeptCount keptIn = KeptBytesIn(kept, left.WrittenRuns());

@@ -10,8 +10,9 @@
 #include "FlashDriver.h"
 #include "HostProperties.h"
 #include "Image.h"
+#include "KeptBytesJournal.h"
 #include "LoadPlan.h"
-#include "Session.h"
+#include "ObservingHost.h"
 #include "UnchangedSectors.h"
 
 namespace tolflash {
@@ -21,6 +22,8 @@ struct LoadRequest {
     bool bSkipUnchanged = false;
     bool bKeepUnwritten = false;
     uint32_t uiBlockSize = 0;
+    KeptBytesJournal* pJournal =
+        nullptr;  // keeps the kept bytes on disk until they are programmed; null: not
 };
 
 struct LoadOutcome {
@@ -33,9 +36,10 @@ struct LoadOutcome {
     std::vector<LoadUnit> vUnchanged;  // the units left out
 };
 
-// `blocks` are the image's pieces and `plan` what the load makes of them.
-LoadOutcome RunLoad(Session& session, FlashDriver& driver, const PropertyMap& properties,
-                    const DeviceDescription& device, const std::vector<ImageBlock>& blocks,
-                    const LoadPlan& plan, const LoadRequest& request);
+// `blocks` are the image's pieces and `plan` what the load makes of them; `host` is the one the plug-in
+// drives, `setProperties` gives the properties to the target's host.
+LoadOutcome RunLoad(ObservingHost& host, const PropertySetter& setProperties, FlashDriver& driver,
+                    const PropertyMap& properties, const DeviceDescription& device,
+                    const std::vector<ImageBlock>& blocks, const LoadPlan& plan, const LoadRequest& request);
 
 }  // namespace tolflash

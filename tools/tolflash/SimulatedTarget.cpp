@@ -25,6 +25,7 @@ class SimulatedTarget : public Target {
     std::string CpuIsaName() const override { return CpuIsaNameOf(m_chip.Device().Chip().core); }
     bool BigEndian() const override { return m_chip.Device().BigEndian(); }
     void KeepFlashContents() override { m_chip.KeepFlashContents(); }
+    std::string KeptBytesFile() const override { return m_chip.StateFile() + ".kept"; }
     void Reset(ResetMode) override {
         if (const char* error = m_host.Reset(0)) {
             throw ToolError(ExitCode::kTargetError, std::string("reset: ") + error);

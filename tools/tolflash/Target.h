@@ -24,6 +24,9 @@ class Target {
     virtual bool BigEndian() const = 0;
     // Keeps the flash contents for a later run, as a board keeps them.
     virtual void KeepFlashContents() = 0;
+    // Where a load that keeps unwritten bytes keeps them on disk until it has programmed them back: beside
+    // the simulated chip's state file, in the user's state directory for a board.
+    virtual std::string KeptBytesFile() const = 0;
     // Resets the target and leaves its core halted, or running on its own (a simulated chip's core never runs
     // without a host, so both halt it). Throws a target error.
     enum class ResetMode { kHalt, kRun };

@@ -57,13 +57,13 @@ BlockView Clipped(const ImageBlock& run, uint64_t start, uint64_t end) {
 // The comparing properties for as long as it lives; the load's properties again after, on every path.
 class PropertiesDuring {
   public:
-    PropertiesDuring(Session& session, const PropertyMap& during, const PropertyMap& after)
-        : m_session(session), m_after(after) {
-        m_session.SetProperties(during);
+    PropertiesDuring(const PropertySetter& setProperties, const PropertyMap& during, const PropertyMap& after)
+        : m_setProperties(setProperties), m_after(after) {
+        m_setProperties(during);
     }
     ~PropertiesDuring() {
         try {
-            m_session.SetProperties(m_after);
+            m_setProperties(m_after);
         } catch (...) {
             // Setting a host property does not fail; should it, the run ends with the comparison's outcome.
         }
@@ -72,7 +72,7 @@ class PropertiesDuring {
     PropertiesDuring& operator=(const PropertiesDuring&) = delete;
 
   private:
-    Session& m_session;
+    const PropertySetter& m_setProperties;
     const PropertyMap& m_after;
 };
 
@@ -144,15 +144,16 @@ std::vector<BlockView> RunsOutside(const LoadPlan& plan, const std::vector<LoadU
     return left;
 }
 
-SkipOutcome SkipUnchanged(Session& session, FlashDriver& driver, const PropertyMap& properties,
-                          const LoadPlan& plan, const DeviceDescription& device, uint32_t blockSize) {
+SkipOutcome SkipUnchanged(const PropertySetter& setProperties, FlashDriver& driver,
+                          const PropertyMap& properties, const LoadPlan& plan,
+                          const DeviceDescription& device, uint32_t blockSize) {
     if (properties.at("FlashAutoECCSetting") == "1") {
         return {CutPieces(ViewsOf(plan.WrittenRuns()), blockSize), {}};
     }
     PropertyMap comparing = properties;
     comparing["FlashProgramVerifyOnly"] = "1";
     comparing["FlashVerifySetting"] = tolvaric::kFastVerification;
-    const PropertiesDuring during(session, comparing, properties);
+    const PropertiesDuring during(setProperties, comparing, properties);
     const std::vector<LoadUnit> touched = TouchedUnits(plan, device);
     std::vector<std::vector<ImageBlock>> contents;
     for (const LoadUnit& unit : touched) {

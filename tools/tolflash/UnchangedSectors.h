@@ -9,13 +9,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "BlockView.h"
 #include "DeviceDescription.h"
+#include "FlashDriver.h"
+#include "HostProperties.h"
 #include "Image.h"
 #include "LoadPlan.h"
-#include "Session.h"
 
 namespace tolflash {
 
@@ -47,9 +49,13 @@ struct SkipOutcome {
     std::vector<LoadUnit> vUnchanged;  // the units left out
 };
 
-// Compares every touched unit through the plug-in (the session's properties are the load's before and after)
+// Gives the target's host the properties the plug-in reads.
+using PropertySetter = std::function<void(const PropertyMap&)>;
+
+// Compares every touched unit through the plug-in (the host's properties are the load's before and after)
 // and returns what is left to load; with FlashAutoECCSetting on, compares nothing and leaves out nothing.
-SkipOutcome SkipUnchanged(Session& session, FlashDriver& driver, const PropertyMap& properties,
-                          const LoadPlan& plan, const DeviceDescription& device, uint32_t blockSize);
+SkipOutcome SkipUnchanged(const PropertySetter& setProperties, FlashDriver& driver,
+                          const PropertyMap& properties, const LoadPlan& plan,
+                          const DeviceDescription& device, uint32_t blockSize);
 
 }  // namespace tolflash

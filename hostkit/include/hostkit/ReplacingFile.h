@@ -38,16 +38,20 @@ class ReplacingFile {
     std::ostream& Stream() { return *m_pStream; }
     // Whether the bytes go to this process's standard output, where nothing else should go between them.
     bool WritesStandardOutput() const { return m_way == Way::kStandardOutput; }
+    // kOnDisk: for a replaced file, the file's bytes and its new name have reached the disk when Commit
+    // returns (the file synced before the rename, its directory after), for a file that must survive a power
+    // cut right after.
+    enum class Durability { kReplaced, kOnDisk };
     // Flushes; a replaced file is renamed over its old one. Throws std::runtime_error when the file could not
-    // be written or renamed (a replaced file's old contents are then unchanged).
-    void Commit();
+    // be written, synced or renamed (a replaced file's old contents are then unchanged).
+    void Commit(Durability durability = Durability::kReplaced);
 
   private:
     enum class Way { kReplaced, kInPlace, kStandardOutput };
 
     void OpenReplacement(uint64_t expectedSize);
     void OpenInPlace(std::filesystem::file_type type);
-    void CommitReplacement();
+    void CommitReplacement(Durability durability);
 
     std::string m_sPath;  // as given, for messages
     Way m_way = Way::kReplaced;
