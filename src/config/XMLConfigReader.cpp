@@ -75,9 +75,20 @@ std::string XMLConfigReader::ParseBytes(const std::string& file, std::string_vie
 }
 
 void XMLConfigReader::ParseFileForLookUp(const std::string& file, const std::string& schema) {
-    AddDiagnostics(Noted(Parse(file, schema, Extent::kWhole)).vFatalErrors);
+    AddDiagnostics(ParseForLookUp(file, schema).vFatalErrors);
+}
+
+std::string XMLConfigReader::ParseSettingsFile(const std::string& file, const std::string& schema) {
+    const ParseOutcome outcome = ParseForLookUp(file, schema);
+    return outcome.bOpened ? outcome.sError : "";
+}
+
+XMLConfigReader::ParseOutcome XMLConfigReader::ParseForLookUp(const std::string& file,
+                                                              const std::string& schema) {
+    ParseOutcome outcome = Noted(Parse(file, schema, Extent::kWhole));
     m_pParser = MakeParser(*m_pSecurityManager);
     m_Grammars = SchemaGrammarCache();
+    return outcome;
 }
 
 XMLConfigReader::ParseOutcome XMLConfigReader::Parse(const std::string& file, const std::string& schema,

@@ -50,6 +50,9 @@ class XMLConfigReader {
     // its own, which nothing outlives but the document: a parser that reads a schema again keeps what it
     // learnt of the schema's identity constraints at each reading. The next parse reads its schema again.
     void ParseFileForLookUp(const std::string& file, const std::string& schema);
+    // The same parse for a file whose fatal error is reported (PLL settings): "" when the file was read to
+    // its end or cannot be opened (the previous document stays), else the text ParseFile gives.
+    std::string ParseSettingsFile(const std::string& file, const std::string& schema);
     // The warnings and validation errors of every parse so far and the fatal errors that are not reported,
     // each "<full path>: <text>" and each distinct text once, in the order they occurred.
     const std::vector<std::string>& Diagnostics() const { return m_vDiagnostics; }
@@ -98,6 +101,8 @@ class XMLConfigReader {
     // How much of a document a parse reads.
     enum class Extent { kWhole, kDocumentElement };
 
+    // The parse of a look-up with its notes made diagnostics, by a parser that is replaced afterwards.
+    ParseOutcome ParseForLookUp(const std::string& file, const std::string& schema);
     // Parses configDirectory + file as far as `extent` says; nothing becomes a diagnostic yet.
     ParseOutcome Parse(const std::string& file, const std::string& schema, Extent extent);
     // The same for the file at `path`, or for `bytes` in its place.
