@@ -59,9 +59,7 @@ TEST_F(TolflashTreeTest, ADamagedTreeIsRefusedOrWarnedAboutByName) {
 TEST_F(TolflashTreeTest, ADamagedPllSettingsFileFailsTheLoadBeforeTheFlashIsTouched) {
     const std::string tree = CopyTree("tolvaric/flash");
     ASSERT_EQ(Run({"program", kExamples + "blinky.hex", "--tree", tree, "--fresh"}).exitCode, 0);
-    const std::string pll = tree + "/configs/FMzPLL/160.xml";
-    const std::string text = ReadWholeFile(pll);
-    std::ofstream(pll, std::ios::binary | std::ios::trunc) << text.substr(0, 100);
+    const std::string pll = CutShort(tree, "FMzPLL/160.xml", 100);
     m_directory.WriteFile("other.hex", cli_test::IntelHex({{0, 240}}));
 
     const ToolRun run = Run({"program", Path("other.hex"), "--tree", tree});
