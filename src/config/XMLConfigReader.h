@@ -45,13 +45,13 @@ class XMLConfigReader {
     // ParseFile of `bytes` as the content of `file`, which is not read: the same validation, entity limit,
     // texts and diagnostics, which name configDirectory + file.
     std::string ParseBytes(const std::string& file, std::string_view bytes, const std::string& schema);
-    // The same parse for a file that a look-up reads afterwards and whose failure is not reported (PLL
-    // settings, library list): a fatal error becomes a diagnostic as well. The parse is made by a parser of
-    // its own, which nothing outlives but the document: a parser that reads a schema again keeps what it
-    // learnt of the schema's identity constraints at each reading. The next parse reads its schema again.
+    // The same parse for a file that a look-up reads afterwards and whose failure is not reported (the
+    // library list): a fatal error becomes a diagnostic as well. The parser is replaced afterwards, so that
+    // nothing of it outlives the look-up but the document (a parser that reads a schema again keeps what it
+    // learnt of the schema's identity constraints at each reading); the next parse reads its schema again.
     void ParseFileForLookUp(const std::string& file, const std::string& schema);
-    // The same parse for a file whose fatal error is reported (PLL settings): "" when the file was read to
-    // its end or cannot be opened (the previous document stays), else the text ParseFile gives.
+    // The same look-up parse for a file whose fatal error is reported (PLL settings): "" when the file was
+    // read to its end or cannot be opened (the previous document stays), else the text ParseFile gives.
     std::string ParseSettingsFile(const std::string& file, const std::string& schema);
     // The warnings and validation errors of every parse so far and the fatal errors that are not reported,
     // each "<full path>: <text>" and each distinct text once, in the order they occurred.
