@@ -102,6 +102,9 @@ class FlashTolvaric {
     // --- Configuration
     // -----------------------------------------------------------------------------------------
     void LoadConfiguration();
+    // Hands "Error parsing tolvaric flash configuration files: " + `error` to the host's ReportError and
+    // returns that text.
+    std::string ReportConfigurationError(const std::string& error);
     std::string CoreTypeLookup(std::string cpuIsaName, bool bigEndian);
     void ParsePartInformation();
     bool LookUpPLLValues(std::string pllType, std::string pllFrequency, std::string crystal,

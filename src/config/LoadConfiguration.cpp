@@ -84,6 +84,12 @@ void FlashTolvaric::LoadConfiguration() {
         }
     }
     if (!error.empty()) {
-        ReportErrorToHost("Error parsing tolvaric flash configuration files: " + error);
+        ReportConfigurationError(error);
     }
+}
+
+std::string FlashTolvaric::ReportConfigurationError(const std::string& error) {
+    const std::string text = "Error parsing tolvaric flash configuration files: " + error;
+    ReportErrorToHost(text);
+    return text;
 }

@@ -25,10 +25,11 @@ class SchemaGrammarCache {
     // Makes ready for a parse validated against `schemaPath`: true when the pool holds its grammar for the
     // parse to use, false when the parse is to load the schema itself.
     bool Prepare(xercesc::XercesDOMParser& parser, const std::string& schemaPath);
+
+  private:
     // Empties the pool: the next parse reads its schema again.
     void Forget(xercesc::XercesDOMParser& parser);
 
-  private:
     std::optional<std::string> m_sSchemaPath;  // the schema the pool was last made ready for
     bool m_bHeld = false;                      // whether the pool holds its grammar
 };

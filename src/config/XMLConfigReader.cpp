@@ -37,24 +37,33 @@ bool CanBeRead(const std::string& path) {
     return stream.peek() != std::ifstream::traits_type::eof();
 }
 
+std::unique_ptr<xercesc::XercesDOMParser> MakeParser(xercesc::SecurityManager& securityManager) {
+    auto parser = WithStandardOutOfMemory([] {
+        return std::make_unique<xercesc::XercesDOMParser>(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager,
+                                                          nullptr);
+    });
+    parser->setSecurityManager(&securityManager);
+    // Whitespace that a schema declares insignificant (between the elements of element-only content) is no
+    // text that any reader takes: they read attributes and the text of code lines, which is never such.
+    parser->setIncludeIgnorableWhitespace(false);
+    return parser;
+}
+
 }  // namespace
 
 XMLConfigReader::XMLConfigReader(const std::string& schemaDirectory, const std::string& configDirectory)
     : m_pSecurityManager(std::make_unique<xercesc::SecurityManager>()),
-      m_pParser(WithStandardOutOfMemory([] {
-          return std::make_unique<xercesc::XercesDOMParser>(
-              nullptr, xercesc::XMLPlatformUtils::fgMemoryManager, nullptr);
-      })),
+      m_pParser(MakeParser(*m_pSecurityManager)),
       m_sSchemaDirectory(schemaDirectory),
       m_sConfigDirectory(configDirectory) {
     m_pSecurityManager->setEntityExpansionLimit(kEntityExpansionLimit);
-    m_pParser->setSecurityManager(m_pSecurityManager.get());
-    // Whitespace that a schema declares insignificant (between the elements of element-only content) is no
-    // text that any reader takes: they read attributes and the text of code lines, which is never such.
-    m_pParser->setIncludeIgnorableWhitespace(false);
 }
 
 XMLConfigReader::~XMLConfigReader() = default;
+
+void XMLConfigReader::DocumentRelease::operator()(xercesc::DOMDocument* document) const {
+    document->release();
+}
 
 std::string XMLConfigReader::ParseFile(const std::string& file, const std::string& schema) {
     return Noted(Parse(file, schema, Extent::kWhole)).sError;
@@ -66,8 +75,20 @@ std::string XMLConfigReader::ParseBytes(const std::string& file, std::string_vie
 }
 
 void XMLConfigReader::ParseFileForLookUp(const std::string& file, const std::string& schema) {
-    AddDiagnostics(Noted(Parse(file, schema, Extent::kWhole)).vFatalErrors);
-    m_Grammars.Forget(*m_pParser);
+    AddDiagnostics(ParseForLookUp(file, schema).vFatalErrors);
+}
+
+std::string XMLConfigReader::ParseSettingsFile(const std::string& file, const std::string& schema) {
+    const ParseOutcome outcome = ParseForLookUp(file, schema);
+    return outcome.bOpened ? outcome.sError : "";
+}
+
+XMLConfigReader::ParseOutcome XMLConfigReader::ParseForLookUp(const std::string& file,
+                                                              const std::string& schema) {
+    ParseOutcome outcome = Noted(Parse(file, schema, Extent::kWhole));
+    m_pParser = MakeParser(*m_pSecurityManager);
+    m_Grammars = SchemaGrammarCache();
+    return outcome;
 }
 
 XMLConfigReader::ParseOutcome XMLConfigReader::Parse(const std::string& file, const std::string& schema,
@@ -104,11 +125,11 @@ XMLConfigReader::ParseOutcome XMLConfigReader::ParseWith(const std::string& path
         outcome.vNotes.push_back(*note);
     }
     XMLErrorHandler handler;
-    const xercesc::DOMDocument* document = nullptr;
     {
         HandlerInstallation installation(*m_pParser, handler);
-        document = RunParser(path, bytes, extent, handler);
+        m_pDocument = RunParser(path, bytes, extent, handler);
     }
+    const xercesc::DOMDocument* document = m_pDocument.get();
     m_pRootElement = document != nullptr ? document->getDocumentElement() : nullptr;
     outcome.bKeptGrammarWithDocumentType =
         m_pParser->isUsingCachedGrammarInParse() && document != nullptr && document->getDoctype() != nullptr;
@@ -145,10 +166,10 @@ std::optional<std::string> XMLConfigReader::ConfigureParser(const std::string& p
 
 // Every Xerces exception of a parse ends it like a fatal error; none of them leaves the reader. Bytes are
 // read under the path's name, so that relative references in them resolve as they would from the file.
-xercesc::DOMDocument* XMLConfigReader::RunParser(const std::string& path,
-                                                 std::optional<std::string_view> bytes, Extent extent,
-                                                 XMLErrorHandler& handler) {
-    xercesc::DOMDocument* readInPart = nullptr;
+XMLConfigReader::Document XMLConfigReader::RunParser(const std::string& path,
+                                                     std::optional<std::string_view> bytes, Extent extent,
+                                                     XMLErrorHandler& handler) {
+    Document readInPart;
     const std::optional<std::basic_string<XMLCh>> failure = XercesFailureOf([&] {
         if (extent == Extent::kDocumentElement) {
             readInPart = ReadToDocumentElement(path);
@@ -163,21 +184,29 @@ xercesc::DOMDocument* XMLConfigReader::RunParser(const std::string& path,
     if (failure) {
         handler.RecordException(failure->c_str());
     }
-    return readInPart != nullptr ? readInPart : m_pParser->getDocument();
+    return readInPart != nullptr ? std::move(readInPart) : TakeDocument();
 }
 
-// Stopping before the end closes the file; the parser then lets go of the document, which stays alive, like
-// every document it built, until the parser is destroyed.
-xercesc::DOMDocument* XMLConfigReader::ReadToDocumentElement(const std::string& path) {
+// The document is taken before stopping: stopping before the end closes the file, and the parser would keep
+// the document it lets go of until it is destroyed.
+XMLConfigReader::Document XMLConfigReader::ReadToDocumentElement(const std::string& path) {
     xercesc::XMLPScanToken token;
     bool reading = m_pParser->parseFirst(path.c_str(), token);
     while (reading && CurrentDocumentElement() == nullptr) {
         reading = m_pParser->parseNext(token);
     }
-    xercesc::DOMDocument* document = m_pParser->getDocument();
+    Document document = TakeDocument();
     if (reading) {
         m_pParser->parseReset(token);
     }
+    return document;
+}
+
+// Once adopted, the document is no longer the parser's to release; the reset leaves the parser pointing at
+// no document, so that a parse that fails before it begins one gives none rather than the one taken before.
+XMLConfigReader::Document XMLConfigReader::TakeDocument() {
+    Document document(m_pParser->adoptDocument());
+    m_pParser->resetDocumentPool();
     return document;
 }
 

@@ -2,7 +2,9 @@
 // description, library list and PLL settings from the document element of the file parsed last. Every reader
 // works on that element, so the order of ParseFile and read calls matters. Problems that do not fail a parse
 // are kept as diagnostics for the host program. A schema is read once for a run of parses against it; a
-// look-up parse ends the run, so that a reader kept after its load keeps no schema until its next use.
+// look-up parse ends the run, so that a reader kept after its load keeps no schema until its next use. The
+// reader holds one document, the current one: a device keeps its reader from one load to the next, and every
+// operation in between parses the PLL settings again.
 #pragma once
 
 #include <xercesc/util/XercesDefs.hpp>
@@ -43,10 +45,14 @@ class XMLConfigReader {
     // ParseFile of `bytes` as the content of `file`, which is not read: the same validation, entity limit,
     // texts and diagnostics, which name configDirectory + file.
     std::string ParseBytes(const std::string& file, std::string_view bytes, const std::string& schema);
-    // The same parse for a file that a look-up reads afterwards and whose failure is not reported (PLL
-    // settings, library list): a fatal error becomes a diagnostic as well. The next parse reads its schema
-    // again.
+    // The same parse for a file that a look-up reads afterwards and whose failure is not reported (the
+    // library list): a fatal error becomes a diagnostic as well. The parser is replaced afterwards, so that
+    // nothing of it outlives the look-up but the document (a parser that reads a schema again keeps what it
+    // learnt of the schema's identity constraints at each reading); the next parse reads its schema again.
     void ParseFileForLookUp(const std::string& file, const std::string& schema);
+    // The same look-up parse for a file whose fatal error is reported (PLL settings): "" when the file was
+    // read to its end or cannot be opened (the previous document stays), else the text ParseFile gives.
+    std::string ParseSettingsFile(const std::string& file, const std::string& schema);
     // The warnings and validation errors of every parse so far and the fatal errors that are not reported,
     // each "<full path>: <text>" and each distinct text once, in the order they occurred.
     const std::vector<std::string>& Diagnostics() const { return m_vDiagnostics; }
@@ -78,6 +84,11 @@ class XMLConfigReader {
     bool ReadPllControl(std::string crystal, uint32_t& pllCtl1, uint32_t& pllCtl2);
 
   private:
+    struct DocumentRelease {
+        void operator()(xercesc::DOMDocument* document) const;
+    };
+    using Document = std::unique_ptr<xercesc::DOMDocument, DocumentRelease>;
+
     // What one parse left behind.
     struct ParseOutcome {
         bool bOpened = false;  // false: the file could not be opened and the previous document stays
@@ -90,6 +101,8 @@ class XMLConfigReader {
     // How much of a document a parse reads.
     enum class Extent { kWhole, kDocumentElement };
 
+    // The parse of a look-up with its notes made diagnostics, by a parser that is replaced afterwards.
+    ParseOutcome ParseForLookUp(const std::string& file, const std::string& schema);
     // Parses configDirectory + file as far as `extent` says; nothing becomes a diagnostic yet.
     ParseOutcome Parse(const std::string& file, const std::string& schema, Extent extent);
     // The same for the file at `path`, or for `bytes` in its place.
@@ -104,10 +117,13 @@ class XMLConfigReader {
     std::optional<std::string> ConfigureParser(const std::string& path, const std::string& schema,
                                                bool mayUseKeptGrammar);
     // Runs the parse and gives the document it built (null when there is none).
-    xercesc::DOMDocument* RunParser(const std::string& path, std::optional<std::string_view> bytes,
-                                    Extent extent, XMLErrorHandler& handler);
+    Document RunParser(const std::string& path, std::optional<std::string_view> bytes, Extent extent,
+                       XMLErrorHandler& handler);
     // Reads the file in steps until its document element exists.
-    xercesc::DOMDocument* ReadToDocumentElement(const std::string& path);
+    Document ReadToDocumentElement(const std::string& path);
+    // Takes the document of the parse from the parser, which is left with none: a parser keeps every document
+    // it built until it is destroyed, unless it is told to let go of them.
+    Document TakeDocument();
     xercesc::DOMElement* CurrentDocumentElement() const;
     bool DescribesDevice(uint32_t deviceId, const std::string& coreType) const;
     void AddDiagnostic(const std::string& text);
@@ -121,6 +137,7 @@ class XMLConfigReader {
     SchemaGrammarCache m_Grammars;
     std::string m_sSchemaDirectory;
     std::string m_sConfigDirectory;
-    xercesc::DOMElement* m_pRootElement = nullptr;  // owned by the parser's current document
+    Document m_pDocument;                           // the current document
+    xercesc::DOMElement* m_pRootElement = nullptr;  // its document element
     std::vector<std::string> m_vDiagnostics;
 };

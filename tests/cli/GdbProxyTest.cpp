@@ -109,6 +109,24 @@ TEST_F(GdbProxyTest, AFailedLoadShowsThePlugInsErrorAndTheNextLoadWorks) {
     EXPECT_EQ(ReadBack(0, static_cast<uint32_t>(ImageBytes().size())), ImageBytes());
 }
 
+// A PLL settings file cut short fails GDB's load before anything is erased, with the plug-in's report.
+TEST_F(GdbProxyTest, ALoadWithADamagedPllSettingsFileFailsBeforeTheFlashIsTouched) {
+    const std::string tree = CopyTree("tolvaric/flash");
+    const std::string pll = CutShort(tree, "FMzPLL/160.xml", 100);
+    const std::unique_ptr<ListeningProcess> tolsim = StartTolsim({"--once"});
+    const ProcessEnd gdb =
+        RunGdb({ThroughProxy(tolsim->Address(), {"--core", "r4be", "--tree", tree}), "load"});
+    const std::string shown = gdb.sOut + gdb.sErr;
+    const std::string error = "Error parsing tolvaric flash configuration files: " + pll +
+                              ": Fatal Error at (2, 62): unterminated comment";
+    EXPECT_TRUE(Contains(shown, "plug-in error: " + error)) << shown;
+    EXPECT_TRUE(Contains(shown, "tolflash: error: GDB's load failed: ")) << shown;
+    EXPECT_TRUE(Contains(shown, "Error finishing flash operation")) << shown;
+    EXPECT_EQ(tolsim->Finish().exitCode, 0);
+    EXPECT_EQ(ReadBack(0, static_cast<uint32_t>(ImageBytes().size())),
+              std::string(ImageBytes().size(), '\xFF'));
+}
+
 // Listening, the proxy serves one client after another, each over a connection of its own to the server:
 // GDB, then a client that asks what GDB asks, interrupts a run and gets the server's console output.
 TEST_F(GdbProxyTest, ServesOneClientAfterAnotherAndRelaysInterruptsAndConsoleOutput) {

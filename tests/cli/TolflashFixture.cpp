@@ -103,4 +103,11 @@ void ToolFixture::Replace(const std::string& tree, const std::string& file, cons
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+std::string ToolFixture::CutShort(const std::string& tree, const std::string& file, size_t length) const {
+    const std::string path = tree + "/configs/" + file;
+    const std::string text = ReadWholeFile(path);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text.substr(0, length);
+    return path;
+}
+
 }  // namespace cli_test

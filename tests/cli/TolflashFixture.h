@@ -59,6 +59,8 @@ class ToolFixture : public ::testing::Test {
     // Replaces the first `from` in the tree's configs/`file` by `to`.
     void Replace(const std::string& tree, const std::string& file, const std::string& from,
                  const std::string& to) const;
+    // Keeps only the first `length` bytes of the tree's configs/`file`; returns the file's path.
+    std::string CutShort(const std::string& tree, const std::string& file, size_t length) const;
 
     test_support::TempDirectory m_directory;
 };

@@ -98,4 +98,21 @@ TEST_F(TolflashTreeTest, AMissingAlgorithmFileIsRefusedBeforeAnythingIsErased) {
     }
 }
 
+// A PLL settings file cut short would otherwise leave the PLL set up with words that no file names, and the
+// load would go on as if nothing were wrong.
+TEST_F(TolflashTreeTest, ADamagedPllSettingsFileFailsTheLoadBeforeTheFlashIsTouched) {
+    const std::string tree = CopyTree("tolvaric/flash");
+    ASSERT_EQ(Run({"program", kExamples + "blinky.hex", "--tree", tree, "--fresh"}).exitCode, 0);
+    const std::string pll = CutShort(tree, "FMzPLL/160.xml", 100);
+    m_directory.WriteFile("other.hex", cli_test::IntelHex({{0, 240}}));
+
+    const ToolRun run = Run({"program", Path("other.hex"), "--tree", tree});
+    EXPECT_EQ(run.exitCode, 1) << run.sErr;
+    const std::string error = "Error parsing tolvaric flash configuration files: " + pll +
+                              ": Fatal Error at (2, 62): unterminated comment";
+    EXPECT_TRUE(Contains(run.sErr, "plug-in error: " + error)) << run.sErr;
+    EXPECT_TRUE(Contains(run.sErr, "tolflash: error: ")) << run.sErr;
+    EXPECT_EQ(ReadBack(0, 240), ReadWholeFile(kExamples + "blinky.bin"));
+}
+
 }  // namespace

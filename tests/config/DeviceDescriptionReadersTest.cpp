@@ -242,6 +242,34 @@ TEST_F(DeviceDescriptionReadersTest, FlashElementAttributesGiveProgramFlashAndIt
     EXPECT_TRUE(read.programFlashOtp.bPresent);
 }
 
+// Every address of the OTP range comes from its own "Otp" attribute, none from the program flash's.
+TEST_F(DeviceDescriptionReadersTest, FlashElementGivesEachOtpAddressFromItsOwnAttribute) {
+    const std::string device =
+        R"(<Device><Part><Parameters><PllFrequency PllType="FMzPLL" Frequency="160"/><MemoryMap>)"
+        R"(<Flash StartAddress="0x0" EndAddress="0x2FFFFF" CorrectionStartAddress="0x400000")"
+        R"( CorrectionEndAddress="0x45FFFF" OtpStartAddress="0xF0000000" OtpEndAddress="0xF000FFFF")"
+        R"( OtpCorrectionStartAddress="0xF0040000" OtpCorrectionEndAddress="0xF0041FFF"/>)"
+        "</MemoryMap></Parameters></Part></Device>";
+    PartParameters read;
+    read.Read(*tree.ReaderFor(device), 0);
+    struct Case {
+        const char* name;
+        const FlashRange& range;
+        uint32_t start, end, correctionStart, correctionEnd;
+    };
+    const Case cases[] = {
+        {"program flash", read.programFlash, 0x0, 0x2FFFFF, 0x400000, 0x45FFFF},
+        {"OTP", read.programFlashOtp, 0xF0000000, 0xF000FFFF, 0xF0040000, 0xF0041FFF},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.range.bPresent) << c.name;
+        EXPECT_EQ(c.range.uiStartAddress, c.start) << c.name;
+        EXPECT_EQ(c.range.uiEndAddress, c.end) << c.name;
+        EXPECT_EQ(c.range.uiCorrectionStartAddress, c.correctionStart) << c.name;
+        EXPECT_EQ(c.range.uiCorrectionEndAddress, c.correctionEnd) << c.name;
+    }
+}
+
 TEST_F(DeviceDescriptionReadersTest, PartIndexChoosesThePartOrTheDefaultPart) {
     auto reader = tree.ReaderFor(DeviceWithFlash(""));
     const std::tuple<uint32_t, const char*, const char*> cases[] = {

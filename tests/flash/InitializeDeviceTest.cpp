@@ -2,6 +2,9 @@
 
 #include "CapturingLogger.h"
 #include "FakeAlgorithms.h"
+#include "TempDirectory.h"
+#include "common/Platform.h"
+#include "config/XMLConfigReader.h"
 #include "flash/SRecord.h"
 
 using test_support::FailureText;
@@ -132,6 +135,21 @@ TEST_F(InitializeDeviceTest, RejectedCrystalStopsBeforeThePllStep) {
 
     host.RemoveProperty("FlashCrystalFreq");
     EXPECT_EQ(FailureText([&] { device->InitializeDevice(); }), "Unknown property \"FlashCrystalFreq\"");
+}
+
+TEST_F(InitializeDeviceTest, DamagedPllSettingsFileIsReportedAndStopsBeforeThePllStep) {
+    const test_support::TempDirectory tree;
+    tree.WriteFile("configs/FMzPLL/160.xml", "<!-- FMzPLL at 160 MHz");
+    device->m_pConfigReader = std::make_unique<XMLConfigReader>(tree.Path() + "schemas" + kPathSeparator,
+                                                                tree.Path() + "configs" + kPathSeparator);
+    const std::string error = "Error parsing tolvaric flash configuration files: " + tree.Path() + "configs" +
+                              kPathSeparator + "FMzPLL" + kPathSeparator +
+                              "160.xml: Fatal Error at (1, 23): unterminated comment";
+    EXPECT_EQ(FailureText([&] { device->InitializeDevice(); }), error);
+    EXPECT_EQ(host.Journal(),
+              (Journal{"Reset(0)", "GetProperty(FlashCrystalFreq)", "ReportError(" + error + ")"}));
+    EXPECT_EQ(device->m_uiPllCtl1, 0x11111111u);
+    EXPECT_EQ(device->m_uiPllCtl2, 0x22222222u);
 }
 
 TEST_F(InitializeDeviceTest, HostFailuresEndTheInitialization) {

@@ -235,7 +235,9 @@ const char* ScriptedHost::Reset(uint32_t mode) {
     if (const char* error = Enter("Reset", std::to_string(mode))) {
         return error;
     }
-    resetModes.push_back(std::to_string(mode));
+    if (m_bRecording) {
+        resetModes.push_back(std::to_string(mode));
+    }
     return nullptr;
 }
 
@@ -356,7 +358,9 @@ const char* ScriptedHost::ReportError(const char* text) {
     if (const char* error = Enter("ReportError", Text(text))) {
         return error;
     }
-    m_reportedErrors.push_back(text);
+    if (m_bRecording) {
+        m_reportedErrors.push_back(text);
+    }
     return nullptr;
 }
 
@@ -364,7 +368,9 @@ const char* ScriptedHost::DisplayMessage(const char* text) {
     if (const char* error = Enter("DisplayMessage", Text(text))) {
         return error;
     }
-    m_messages.push_back(text);
+    if (m_bRecording) {
+        m_messages.push_back(text);
+    }
     return nullptr;
 }
 

@@ -45,6 +45,8 @@ class ScriptedHost : public IFlashHost {
     uint64_t Register(uint64_t id) const;
     void SetBigEndian(bool bigEndian) { m_bBigEndian = bigEndian; }
     void SetFillByte(uint8_t fill) { m_fillByte = fill; }
+    // Off: nothing that grows with the calls is kept (journal, messages, reported errors, reset modes), so
+    // that a long run of operations holds no more memory at its end than after its first operations.
     void SetRecording(bool recording) { m_bRecording = recording; }
 
     // --- Target memory, in the target's byte order
