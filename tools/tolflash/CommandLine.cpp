@@ -15,21 +15,55 @@ std::string FlagNames(const std::string& name) {
     return name == "quiet" ? "-q," + names : name == "verbose" ? "-v," + names : names;
 }
 
+// A flag given a value (--fresh=no) takes what CLI11 reads as on or off; anything else is refused here,
+// before CLI11's own reading of it would throw past the parse.
+const CLI::Validator& FlagValue() {
+    static const CLI::Validator validator(
+        [](const std::string& value) -> std::string {
+            try {
+                CLI::detail::to_flag_value(value);
+                return "";
+            } catch (const std::exception&) {
+                return "a flag takes no value, or true or false (on or off, yes or no, 1 or 0), not '" +
+                       value + "'";
+            }
+        },
+        "");
+    return validator;
+}
+
+// An option that needs a value takes the next argument whatever it is; one that looks like a long option
+// (erase --crystal --json) is a value forgotten, not a value. A file whose name starts so can be given as
+// ./--name.
+CLI::Validator ValueNotOption(const std::string& valueName) {
+    return CLI::Validator(
+        [valueName](const std::string& value) -> std::string {
+            if (value.size() > 2 && value.compare(0, 2, "--") == 0) {
+                return "expected " + valueName + ", not the option " + value + " (the value is missing)";
+            }
+            return "";
+        },
+        "");
+}
+
 void AddSetting(CLI::App& command, const SettingSpec& spec, SettingValues& settings) {
     const std::string name = spec.pName;
     auto& values = settings.values;
     switch (spec.kind) {
         case SettingKind::kFlag:
-            command.add_flag_function(
-                FlagNames(name), [&values, name](int64_t count) { values[name] = count > 0 ? "1" : "0"; },
-                spec.pHelp);
+            command
+                .add_flag_function(
+                    FlagNames(name), [&values, name](int64_t count) { values[name] = count > 0 ? "1" : "0"; },
+                    spec.pHelp)
+                ->check(FlagValue());
             break;
         case SettingKind::kValue:
             command
                 .add_option_function<std::string>(
                     "--" + name, [&values, name](const std::string& value) { values[name] = value; },
                     spec.pHelp)
-                ->type_name(spec.pValueName);
+                ->type_name(spec.pValueName)
+                ->check(ValueNotOption(spec.pValueName));
             break;
         case SettingKind::kList:
             command
@@ -43,6 +77,7 @@ void AddSetting(CLI::App& command, const SettingSpec& spec, SettingValues& setti
                     },
                     spec.pHelp)
                 ->type_name(spec.pValueName)
+                ->check(ValueNotOption(spec.pValueName))
                 ->allow_extra_args(false)
                 ->take_all();
             break;
@@ -65,6 +100,7 @@ void AddPropertyOption(CLI::App& command, SettingValues& settings) {
             },
             "set a host property (flash option) by name; repeatable; wins over everything else")
         ->type_name("NAME=VALUE")
+        ->check(ValueNotOption("NAME=VALUE"))
         ->allow_extra_args(false)
         ->take_all();
 }
@@ -81,8 +117,10 @@ void AddCommand(CLI::App& app, const CommandSpec& spec, Invocation& invocation) 
         command->add_option("length", invocation.sLength, "number of bytes")->required();
         command->add_option("file", invocation.sOutputFile, "output file (raw binary)")->required();
     }
-    command->add_option("--options", invocation.sOptionsFile,
-                        "options file (TOML); default: tolflash.toml in the working directory");
+    command
+        ->add_option("--options", invocation.sOptionsFile,
+                     "options file (TOML); default: tolflash.toml in the working directory")
+        ->check(ValueNotOption("FILE"));
     for (const SettingSpec& setting : SettingSpecs()) {
         if ((setting.uiCommands & spec.bit) != 0) {
             AddSetting(*command, setting, invocation.settings);
@@ -98,7 +136,13 @@ bool AsksForJson(int argc, const char* const* argv, const std::string& command) 
         return false;
     }
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--json") {
+        const std::string argument = argv[i];
+        if (argument == "--json") {
+            return true;
+        }
+        std::string value = argument.substr(std::min<size_t>(argument.size(), 7));
+        if (argument.compare(0, 7, "--json=") == 0 && FlagValue()(value).empty() &&
+            CLI::detail::to_flag_value(value) > 0) {
             return true;
         }
     }
