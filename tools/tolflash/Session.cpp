@@ -52,8 +52,8 @@ std::unique_ptr<Target> Session::OpenChip(const SettingValues& settings) {
     request.bFresh = settings.IsOn("fresh");
     request.bWaitForState = settings.IsOn("wait");
     request.sInstallDirectory = m_tree.InstallDirectory();
-    return OpenSimulatedTarget(request, [this](const std::string& stateFile) {
-        m_console.Line("waiting for another tolflash run to finish with " + stateFile + " ...");
+    return OpenSimulatedTarget(request, [this](const std::string& stateFile, const std::string& otherRun) {
+        m_console.Line("waiting for " + otherRun + " to finish with " + stateFile + " ...");
     });
 }
 
