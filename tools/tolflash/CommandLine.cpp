@@ -159,6 +159,30 @@ std::string NamedCommand(int argc, const char* const* argv) {
     return "";
 }
 
+// The first argument names the command (or is --help or --version, which CLI11 answers); CLI11 would call a
+// name it does not know a missing subcommand.
+std::optional<std::string> CommandProblem(int argc, const char* const* argv) {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h" || first == "--version") {
+        return std::nullopt;
+    }
+    std::string commands;
+    for (const CommandSpec& spec : CommandSpecs()) {
+        commands += (commands.empty() ? "" : ", ") + std::string(spec.pName);
+    }
+    const std::string list = "; the commands are " + commands + " (tolflash --help tells what each does)\n";
+    if (argc < 2) {
+        return "a command is required" + list;
+    }
+    if (first[0] == '-') {
+        return "the command comes before its options ('" + first + "' is an option)" + list;
+    }
+    if (CommandBitOf(first) == 0) {
+        return "unknown command '" + first + "'" + list;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
@@ -174,6 +198,11 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     CommandLineResult result;
     result.sCommand = NamedCommand(argc, argv);
     result.bJson = AsksForJson(argc, argv, result.sCommand);
+    if (const std::optional<std::string> problem = CommandProblem(argc, argv)) {
+        result.exitCode = static_cast<int>(ExitCode::kUsageError);
+        result.sText = *problem;
+        return result;
+    }
     if (const std::optional<ParseStop> stop = ParseArguments(app, argc, argv)) {
         result.exitCode = stop->exitCode;
         result.sText = stop->sText;

@@ -106,12 +106,13 @@ Image LoadRequestedImage(const Invocation& invocation, const SettingValues& sett
     if (settings.Has("format")) {
         request.format = ParseImageFormatName(settings.ValueOr("format", ""));
         if (!request.format) {
-            throw UsageError("--format: expected elf, hex, srec or bin, not '" +
+            throw UsageError(settings.Label("format") + ": expected elf, hex, srec or bin, not '" +
                              settings.ValueOr("format", "") + "'");
         }
     }
     if (settings.Has("base")) {
-        request.base = static_cast<uint32_t>(ParseNumber(settings.ValueOr("base", ""), "--base"));
+        request.base =
+            static_cast<uint32_t>(ParseNumber(settings.ValueOr("base", ""), settings.Label("base")));
     }
     Image image = LoadImage(request);
     for (const std::string& warning : image.Warnings()) {
@@ -124,9 +125,10 @@ uint32_t BlockSize(const SettingValues& settings) {
     if (!settings.Has("block-size")) {
         return kDefaultBlockSize;
     }
-    const auto size = static_cast<uint32_t>(ParseNumber(settings.ValueOr("block-size", ""), "--block-size"));
+    const auto size =
+        static_cast<uint32_t>(ParseNumber(settings.ValueOr("block-size", ""), settings.Label("block-size")));
     if (size == 0) {
-        throw UsageError("--block-size: must be at least 1");
+        throw UsageError(settings.Label("block-size") + ": must be at least 1");
     }
     return size;
 }
@@ -216,15 +218,23 @@ std::optional<Target::ResetMode> ResetModeOf(const SettingValues& settings, cons
         return std::nullopt;
     }
     if (mode != "run" && mode != "halt") {
-        throw UsageError("--reset: expected run, halt or none, not '" + mode + "'");
+        throw UsageError(settings.Label("reset") + ": expected run, halt or none, not '" + mode + "'");
     }
     return mode == "run" ? Target::ResetMode::kRun : Target::ResetMode::kHalt;
 }
 
-std::string ResetNote(const std::optional<Target::ResetMode>& mode) {
-    return !mode                              ? ""
-           : *mode == Target::ResetMode::kRun ? ", target reset and running"
-                                              : ", target reset and halted";
+// What the core does after the reset: a simulated chip's core runs only for a host, so it stays halted.
+std::string ResetText(Target::ResetMode mode, const Target& target) {
+    if (mode == Target::ResetMode::kHalt) {
+        return "target reset and halted";
+    }
+    return target.CoreRunsOnItsOwn() ? "target reset and running"
+                                     : "target reset; its core stays halted (a simulated core runs only "
+                                       "for a debugger)";
+}
+
+std::string ResetNote(const std::optional<Target::ResetMode>& mode, const Target& target) {
+    return mode ? ", " + ResetText(*mode, target) : "";
 }
 
 // --layout-svg FILE: the flash map with what the run did to each sector.
@@ -305,7 +315,7 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
                                  CountText(bytes, "byte").c_str(), kept.c_str(), seconds, rate) +
                       UnchangedNote(outcome.ullUnchanged) +
                       (outcome.bVerified ? ", verified" : ", not verified") +
-                      ResetNote(verifyOnly ? std::nullopt : reset) + LoadNotes(plan);
+                      ResetNote(verifyOnly ? std::nullopt : reset, session.GetTarget()) + LoadNotes(plan);
 }
 
 bool Selected(const PropertyMap& properties, const SectorId& sector) {
@@ -482,8 +492,7 @@ void ResetTarget(const Invocation&, const SettingLayers& layers, Console& consol
     }
     Session session(settings, console);
     OnTarget(session, FlashChange::kNone, [&] { session.GetTarget().Reset(*mode); });
-    result.sSummary =
-        *mode == Target::ResetMode::kRun ? "target reset and running" : "target reset and halted";
+    result.sSummary = ResetText(*mode, session.GetTarget());
 }
 
 // Needs no target: the shipped chips are simulated one by one, in memory, and no state file is touched.

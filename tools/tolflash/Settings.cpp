@@ -56,7 +56,7 @@ const std::vector<SettingSpec>& SettingSpecs() {
          kTargetCommands},
         {"fresh", SettingKind::kFlag, "", "start from erased flash instead of the saved state",
          kTargetCommands},
-        {"wait", SettingKind::kFlag, "", "wait while another tolflash run uses the state file",
+        {"wait", SettingKind::kFlag, "", "wait while another run (tolflash or tolsim) uses the state file",
          kTargetCommands},
         {"gdb", SettingKind::kValue, "HOST:PORT",
          "work on the board behind this GDB server instead of a simulated chip", kBoardCommands},
@@ -180,10 +180,17 @@ std::string SettingValues::ValueOr(const std::string& name, const std::string& a
     return it != values.end() ? it->second : absent;
 }
 
+std::string SettingValues::Label(const std::string& name) const {
+    const auto it = origins.find(name);
+    return it != origins.end() ? it->second : "--" + name;
+}
+
 void SettingValues::MergeFrom(const SettingValues& higher) {
     for (const auto& [name, value] : higher.values) {
         values[name] = value;
+        origins.erase(name);
     }
+    origins.insert(higher.origins.begin(), higher.origins.end());
     for (const auto& [name, value] : higher.properties) {
         properties[name] = value;
     }
