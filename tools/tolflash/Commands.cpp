@@ -7,6 +7,7 @@
 #include <map>
 
 #include "DryRun.h"
+#include "FailedErase.h"
 #include "GdbProxyCommand.h"
 #include "ImageLoader.h"
 #include "InfoReport.h"
@@ -86,6 +87,13 @@ void OnTarget(Session& session, FlashChange change, const std::function<void()>&
     };
     try {
         work();
+    } catch (const ToolError& error) {
+        after();
+        const std::string hint = session.GetTarget().FailureHint();
+        if (hint.empty()) {
+            throw;
+        }
+        throw ToolError(error.Code(), error.what() + ("; " + hint));
     } catch (...) {
         after();
         throw;
@@ -283,13 +291,22 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     request.uiBlockSize = blockSize;
     const Measurement measurement(session.Host());
     LoadOutcome outcome;
-    OnTarget(session, FlashChange::kKept, [&] {
-        outcome =
-            RunLoad(session, driver, preparation.properties, preparation.description, blocks, plan, request);
-        if (reset && !verifyOnly) {
-            session.GetTarget().Reset(*reset);
+    try {
+        OnTarget(session, FlashChange::kKept, [&] {
+            outcome = RunLoad(session, driver, preparation.properties, preparation.description, blocks, plan,
+                              request);
+            if (reset && !verifyOnly) {
+                session.GetTarget().Reset(*reset);
+            }
+        });
+    } catch (const ToolError& error) {
+        // The erase of the sectors a load touches is the one that names no sector when it fails.
+        if (preparation.properties.at("FlashRangeToggle") == "1" ||
+            preparation.properties.at("FlashEraseSelection") != kNecessarySectorsOnly) {
+            throw;
         }
-    });
+        throw WithFailedSector(error, driver.FailedEraseOfLastLoad(), preparation.description);
+    }
     WriteLayout(settings, session, preparation.description,
                 FatesOfLoad(outcome, preparation.properties, preparation.description, blockSize, verifyOnly),
                 invocation.sCommand);

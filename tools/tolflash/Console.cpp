@@ -86,7 +86,17 @@ void Console::StopPhase() {
     End(false);
 }
 
+void Console::BeginPluginCall() {
+    m_bInPluginCall = true;
+}
+
+void Console::EndPluginCall(bool succeeded) {
+    m_bInPluginCall = false;
+    SettleHeldEnd(succeeded);
+}
+
 void Console::Line(const std::string& text) {
+    SettleHeldEnd(true);
     if (!Talkative()) {
         return;
     }
@@ -142,10 +152,25 @@ void Console::OnUpdateProgress(uint32_t percent, const std::string& text) {
 }
 
 void Console::OnEndProgress() {
-    End();
+    if (!m_bInPluginCall || m_vPhases.empty()) {
+        End();
+        return;
+    }
+    SettleHeldEnd(true);
+    m_heldEnd = m_vPhases.back();
+    m_vPhases.pop_back();
+}
+
+void Console::SettleHeldEnd(bool finished) {
+    if (m_heldEnd) {
+        const Phase phase = *m_heldEnd;
+        m_heldEnd.reset();
+        ShowEnd(phase, finished);
+    }
 }
 
 void Console::Begin(const std::string& title, uint64_t totalBytes) {
+    SettleHeldEnd(true);
     Phase phase;
     phase.sTitle = title;
     phase.ullTotal = totalBytes;
@@ -166,6 +191,7 @@ void Console::Update(uint32_t percent, uint64_t doneBytes, const std::string& te
     if (m_vPhases.empty()) {
         return;
     }
+    SettleHeldEnd(true);
     Phase& phase = m_vPhases.back();
     const bool newText = text != phase.sText;
     phase.uiPercent = percent;
@@ -184,7 +210,13 @@ void Console::End(bool finished) {
     if (m_vPhases.empty()) {
         return;
     }
+    SettleHeldEnd(finished);
     const Phase phase = m_vPhases.back();
+    m_vPhases.pop_back();
+    ShowEnd(phase, finished);
+}
+
+void Console::ShowEnd(const Phase& phase, bool finished) {
     if (m_mode == ConsoleMode::kTerminal) {
         m_out << '\r' << BarLine(phase, finished) << (finished ? "" : "  stopped") << "\x1b[K\n"
               << std::flush;
@@ -194,7 +226,6 @@ void Console::End(bool finished) {
               << FormatText("%.2f s", Seconds(Clock::now() - phase.start)) << '\n'
               << std::flush;
     }
-    m_vPhases.pop_back();
     Draw(true);
 }
 

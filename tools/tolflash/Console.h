@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ class Console : public HostObserver {
     void EndPhase();
     // The phase ends unfinished: its line says where it stopped, not that it is done.
     void StopPhase();
+    // A call into the plug-in begins, or ends as `succeeded` says. While it is in flight, the end of the
+    // plug-in's progress indication is held back (a failing operation ends its indication on the way out):
+    // it is shown as done once something follows it or the call succeeds, and as stopped when the call fails.
+    void BeginPluginCall();
+    void EndPluginCall(bool succeeded);
 
     void Line(const std::string& text);     // a result line (info, summary)
     void Warning(const std::string& text);  // something the user should know that does not stop the run
@@ -66,6 +72,9 @@ class Console : public HostObserver {
     void Begin(const std::string& title, uint64_t totalBytes);
     void Update(uint32_t percent, uint64_t doneBytes, const std::string& text);
     void End(bool finished = true);
+    void ShowEnd(const Phase& phase, bool finished);
+    // Shows the plug-in's ended indication held back, if any.
+    void SettleHeldEnd(bool finished);
     void Draw(bool force);
     void ReportPlainProgress(Phase& phase);
     void ClearBar();
@@ -77,6 +86,8 @@ class Console : public HostObserver {
     std::ostream& m_out;
     std::ostream& m_err;
     std::vector<Phase> m_vPhases;
+    bool m_bInPluginCall = false;
+    std::optional<Phase> m_heldEnd;  // the plug-in's indication that ended during the call, not shown yet
     bool m_bBarShown = false;
     std::vector<std::string> m_vMessages;
     std::vector<std::string> m_vReportedErrors;

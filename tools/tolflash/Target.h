@@ -30,6 +30,8 @@ class Target {
     virtual void Reset(ResetMode mode) = 0;
     // Whether the core runs on its own once reset to run; a simulated chip's core stays halted.
     virtual bool CoreRunsOnItsOwn() const { return true; }
+    // What may explain the failure of an operation, from how the target's runs ended ("" when nothing does).
+    virtual std::string FailureHint() const { return ""; }
     // What the target's side has said for the user since the last call (a GDB server's console output).
     virtual std::string TakeConsoleOutput() { return ""; }
 };
