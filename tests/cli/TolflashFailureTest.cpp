@@ -60,7 +60,7 @@ TEST_F(TolflashFailureTest, AFailedEraseInsideAProgramLoadNamesItsSector) {
         EXPECT_TRUE(Contains(run.sOut, ": stopped after ")) << run.sOut;
     }
     const ToolRun erase = RunServed({"erase", "--sectors", "0:0-2"});
-    EXPECT_TRUE(Contains(erase.sOut, "  Erasing Bank 0, Sector 1 (2%)\nErasing Flash: stopped after "))
+    EXPECT_TRUE(Contains(erase.sOut, "  Erasing Bank 0, Sector 1 (33%)\nErasing Flash: stopped after "))
         << erase.sOut;
 }
 

@@ -46,6 +46,25 @@ CLI::Validator ValueNotOption(const std::string& valueName) {
         "");
 }
 
+// The help names a flag and its negation without CLI11's "{false}" beside the negation, which reads as the
+// flag's default; a help text says the default where it is not off.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_option_name(const CLI::Option* option, bool positional) const override {
+        if (positional || option->get_fnames().empty()) {
+            return CLI::Formatter::make_option_name(option, positional);
+        }
+        std::string names;
+        for (const std::string& name : option->get_snames()) {
+            names += (names.empty() ? "-" : ",-") + name;
+        }
+        for (const std::string& name : option->get_lnames()) {
+            names += (names.empty() ? "--" : ",--") + name;
+        }
+        return names;
+    }
+};
+
 void AddSetting(CLI::App& command, const SettingSpec& spec, SettingValues& settings) {
     const std::string name = spec.pName;
     auto& values = settings.values;
@@ -192,6 +211,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     app.set_version_flag("--version", VersionText,
                          "show the versions of tolflash, the plug-in and the tree's algorithm libraries");
     app.require_subcommand(1);
+    app.formatter(std::make_shared<HelpFormatter>());
     for (const CommandSpec& spec : CommandSpecs()) {
         AddCommand(app, spec, invocation);
     }

@@ -366,6 +366,14 @@ void CheckSectorsSelected(const std::string& command, const Preparation& prepara
     throw UsageError(command + ": no sector is selected");
 }
 
+uint64_t ErasedSectorCount(const std::vector<BankWork>& banks) {
+    uint64_t count = 0;
+    for (const BankWork& work : banks) {
+        count += work.vErasedSectors.size();
+    }
+    return count;
+}
+
 void Erase(const Invocation& invocation, const SettingLayers& layers, Console& console,
            CommandResult& result) {
     Session session(layers.Merged(), console);
@@ -378,6 +386,8 @@ void Erase(const Invocation& invocation, const SettingLayers& layers, Console& c
     }
     FlashDriver& driver = Connect(session, preparation);
     const Measurement measurement(session.Host());
+    // The plug-in counts its percent over every sector of the device; shown over the erased ones.
+    console.ExpectSteps(ErasedSectorCount(PlanErase(preparation.properties, preparation.description)));
     OnTarget(session, FlashChange::kKept, [&] { driver.Perform("Erase"); });
     WriteLayout(layers.Merged(), session, preparation.description,
                 FatesOfErase(preparation.properties, preparation.description), invocation.sCommand);

@@ -145,9 +145,20 @@ void Console::OnReportedError(const std::string& text) {
 
 void Console::OnBeginProgress(const std::string& title) {
     Begin(title, 0);
+    m_vPhases.back().ullSteps = m_ullExpectedSteps;
+    m_ullExpectedSteps = 0;
+}
+
+void Console::ExpectSteps(uint64_t steps) {
+    m_ullExpectedSteps = steps;
 }
 
 void Console::OnUpdateProgress(uint32_t percent, const std::string& text) {
+    if (!m_vPhases.empty() && m_vPhases.back().ullSteps != 0) {
+        Phase& phase = m_vPhases.back();
+        percent = static_cast<uint32_t>(std::min(phase.ullStepsBegun, phase.ullSteps) * 100 / phase.ullSteps);
+        ++phase.ullStepsBegun;
+    }
     Update(std::min<uint32_t>(percent, 100), 0, text);
 }
 
@@ -233,10 +244,11 @@ void Console::ReportPlainProgress(Phase& phase) {
     if (phase.ullTotal == 0) {
         return;
     }
+    // A line each time the count passes another quarter, with the percent it has reached.
     const uint32_t quarter = phase.uiPercent / 25;
     if (quarter > phase.uiLastReported && quarter < 4) {
         phase.uiLastReported = quarter;
-        m_out << FormatText("  %u%% (%s of %s)", quarter * 25, ByteText(phase.ullDone).c_str(),
+        m_out << FormatText("  %u%% (%s of %s)", phase.uiPercent, ByteText(phase.ullDone).c_str(),
                             ByteText(phase.ullTotal).c_str())
               << '\n'
               << std::flush;

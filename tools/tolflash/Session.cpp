@@ -57,10 +57,14 @@ std::unique_ptr<Target> Session::OpenChip(const SettingValues& settings) {
     });
 }
 
+// Over a slow link the connection and the identification take seconds: each is announced as it begins.
 std::unique_ptr<Target> Session::OpenBoard(const SettingValues& settings) {
     GdbTargetRequest request = GdbTargetRequestOf(settings);
     request.sInstallDirectory = m_tree.InstallDirectory();
-    return OpenGdbTarget(request);
+    m_console.Line("connecting to the GDB server at " + request.sAddress + " ...");
+    std::unique_ptr<Target> board = OpenGdbTarget(request);
+    m_console.Line("identifying the device ...");
+    return board;
 }
 
 void Session::ShowTargetOutput() {

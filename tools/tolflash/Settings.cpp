@@ -79,13 +79,15 @@ const std::vector<SettingSpec>& SettingSpecs() {
         {"json", SettingKind::kFlag, "", "print one JSON result on standard output, nothing else",
          kEveryCommand & ~kGdbProxyCommand},
         {"erase-selection", SettingKind::kValue, "necessary|selected",
-         "erase only the sectors the load touches, or the selected sectors", kProgramCommand},
+         "erase only the sectors the load touches (the default), or the selected sectors", kProgramCommand},
         {"sectors", SettingKind::kList, "LIST",
          "selected sectors: all, BANK:*, BANK:SECTOR, BANK:FIRST-LAST or BANK:OTP (blank-check), separated "
          "by commas",
          kProgramCommand | kEraseCommand | kBlankCheckCommand | kProfilingCommands},
         {"verify-setting", SettingKind::kValue, "fast|full|none",
-         "verify by signature, against a copy in target RAM, or not at all (program only)",
+         "verify by signature (fast, the default), against a copy in target RAM (full), or, when "
+         "programming, not "
+         "at all (none)",
          kLoadCommands | kGdbProxyCommand},
         {"blank-check", SettingKind::kFlag, "", "blank-check each piece before programming it",
          kProgramCommand},
@@ -145,8 +147,8 @@ const std::vector<SettingSpec>& SettingSpecs() {
         {"format", SettingKind::kValue, "elf|hex|srec|bin", "image format (default: told by content)",
          kLoadCommands},
         {"base", SettingKind::kValue, "ADDRESS", "load address of a raw binary image", kLoadCommands},
-        {"block-size", SettingKind::kValue, "BYTES", "largest block handed to the plug-in per write",
-         kLoadCommands},
+        {"block-size", SettingKind::kValue, "BYTES",
+         "largest block handed to the plug-in per write (default 65536)", kLoadCommands},
         {"allow-incomplete", SettingKind::kFlag, "",
          "accept a HEX or S-record image without its end or count record (with a warning)", kLoadCommands},
         {"force", SettingKind::kFlag, "", "load an ELF image whose byte order is not the chip's",
