@@ -30,7 +30,8 @@ const std::vector<CommandSpec>& CommandSpecs() {
         {"compare", kCompareCommand,
          "profile twice and compare the two measurements against the configured limits"},
         {"read", kReadCommand, "read target memory into a file"},
-        {"reset", kResetCommand, "reset the target and leave it halted (--reset run: running)"},
+        {"reset", kResetCommand,
+         "reset the target and leave it halted (--reset run: running; a simulated chip's core stays halted)"},
         {"list", kListCommand,
          "list the shipped simulated chips and the device descriptions of the configuration tree"},
         {"gdb-proxy", kGdbProxyCommand,
@@ -95,7 +96,8 @@ const std::vector<SettingSpec>& SettingSpecs() {
          kProgramCommand},
         {"reset", SettingKind::kValue, "run|halt|none",
          "after programming, reset the target and leave it halted or running (default: none on the simulated "
-         "chip, halt behind a GDB server, with the server's reset command)",
+         "chip, whose core stays halted either way; halt behind a GDB server, with the server's reset "
+         "command)",
          kProgramCommand | kResetCommand},
         {"layout-svg", SettingKind::kValue, "FILE",
          "write the flash map as an SVG picture, each sector coloured by what the run did to it",
