@@ -2,6 +2,8 @@
 // named by line; and in the picture, a figure that moved beyond its limit marked as failing.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "ProfilePlot.h"
 #include "ProfileReportReader.h"
 #include "SvgDocument.h"
@@ -94,6 +96,38 @@ TEST(ProfilePlotTest, FiguresTooLargeForTheScaleAreDrawnAtItsEdge) {
                   .at("bank 0, sector 0: VT min moved by 1.7e+308, limit 1e-300, beyond the limit")
                   .sClass,
               "failing");
+}
+
+// The sector names under the x-axis are turned and stand a line apart, however many sectors there are: with
+// more than fit, every n-th is named.
+TEST(ProfilePlotTest, SectorLabelsNeverRunIntoEachOther) {
+    for (const int count : {2, 43, 300}) {
+        std::string run;
+        for (int sector = 0; sector < count; ++sector) {
+            run += "1, " + std::to_string(sector) +
+                   ", 0, 6, 24, 298, 17.5, 4.0, 80, 1, 0, 8, 32, 1, 31.9, 0.9, 1, 0, \n";
+        }
+        const std::string svg =
+            tolflash::ProfilePlotSvg(tolflash::ReadProfileReport(kHeader + run, "profile.txt"), "profile");
+        const std::regex label(
+            "<text class=\"sector\" x=\"([0-9.]+)\" y=\"([0-9.]+)\"[^>]* transform=\"rotate\\(-60 "
+            "\\1 \\2\\)\">1:([0-9]+)</text>");
+        std::vector<double> xs;
+        std::vector<int> named;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator();
+             ++it) {
+            xs.push_back(std::stod((*it)[1]));
+            named.push_back(std::stoi((*it)[3]));
+        }
+        ASSERT_FALSE(named.empty()) << count;
+        EXPECT_EQ(named.front(), 0) << count;
+        // Two panels, VT and BCC, name the same sectors.
+        EXPECT_EQ(named.size() % 2, 0u) << count;
+        EXPECT_GE(named.size() / 2, std::min(count, 70)) << count << ": too few sectors named";
+        for (size_t i = 1; i < xs.size() / 2; ++i) {
+            EXPECT_GE(xs[i] - xs[i - 1], 11.0) << count << ": labels " << named[i - 1] << " and " << named[i];
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ImageFixture.h"
 #include "TempDirectory.h"
 #include "ToolRunner.h"
+#include "common/TextFormat.h"
 
 namespace {
 
@@ -99,6 +100,56 @@ TEST(RecordImageTest, AFileThatMayBeCutShortIsRefusedOrWhenAllowedTakenWithAWarn
         const tolflash::Image image = tolflash::LoadImage(RequestFor(path, true));
         image_test::ExpectBlocks(image, c.blocks, c.file);
         EXPECT_EQ(image.Warnings(), std::vector<std::string>{path + ": " + c.what});
+    }
+}
+
+// An S-record line of `type` over `payload` (address, then data), with its count and checksum.
+std::string Srecord(char type, const std::vector<uint8_t>& payload) {
+    std::string line = std::string("S") + type;
+    unsigned sum = static_cast<unsigned>(payload.size() + 1);
+    line += FormatText("%02X", sum);
+    for (const uint8_t byte : payload) {
+        line += FormatText("%02X", byte);
+        sum += byte;
+    }
+    return line + FormatText("%02X\n", ~sum & 0xFFu);
+}
+
+// A count field holds the number of data records cut to its width: after 0x10001 data records a two-byte
+// count says 1, a three-byte count 0x10001, and a file that ends with either is whole.
+TEST(RecordImageTest, ACountRecordCountsTheDataRecordsCutToItsWidth) {
+    test_support::TempDirectory directory;
+    constexpr uint32_t kRecords = 0x10001;
+    std::string data;
+    std::vector<uint8_t> bytes;
+    for (uint32_t index = 0; index < kRecords; ++index) {
+        const uint32_t address = index * 2;
+        bytes.insert(bytes.end(), {static_cast<uint8_t>(index), 0x5A});
+        data += Srecord('2', {static_cast<uint8_t>(address >> 16), static_cast<uint8_t>(address >> 8),
+                              static_cast<uint8_t>(address), static_cast<uint8_t>(index), 0x5A});
+    }
+    struct Case {
+        const char* file;
+        std::string count;
+        const char* refusal;  // empty: the file is whole
+    };
+    const Case cases[] = {
+        {"short.s28", Srecord('5', {0x00, 0x01}), ""},
+        {"wide.s28", Srecord('6', {0x01, 0x00, 0x01}), ""},
+        {"wrong.s28", Srecord('5', {0x00, 0x02}),
+         "65538: the count record says 2 data records, the file has 65537 before it"},
+    };
+    for (const Case& c : cases) {
+        directory.WriteFile(c.file, data + c.count);
+        const std::string path = directory.Path() + c.file;
+        if (*c.refusal != '\0') {
+            EXPECT_EQ(image_test::RefusalOf(RequestFor(path)).sMessage,
+                      path + ": " + c.refusal + "; --allow-incomplete loads it all the same");
+            continue;
+        }
+        const tolflash::Image image = tolflash::LoadImage(RequestFor(path));
+        image_test::ExpectBlocks(image, {{0, bytes}}, c.file);
+        EXPECT_TRUE(image.Warnings().empty()) << c.file;
     }
 }
 

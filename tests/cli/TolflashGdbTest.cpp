@@ -130,7 +130,13 @@ TEST_P(TolflashGdbTest, ResetsAfterProgrammingAndOnItsOwn) {
          true,
          "verified, target reset and running\n"},
         {{"reset"}, true, "target reset and halted\n"},
-        {{"reset", "--reset", "run"}, false, "target reset and running\n"},
+        // The simulated chip's core runs only for a debugger: reset to run, it stays halted.
+        {{"reset", "--reset", "run"},
+         false,
+         "target reset; its core stays halted (a simulated core runs only for a debugger)\n"},
+        {{"program", kExamples + "blinky.bin", "--base", "0x20000", "--reset", "run"},
+         false,
+         "verified, target reset; its core stays halted"},
     };
     for (const Case& c : cases) {
         const ToolRun run = c.served ? RunServed(c.arguments) : RunDirect(c.arguments);

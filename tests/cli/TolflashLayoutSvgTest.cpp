@@ -15,7 +15,15 @@ TEST_F(TolflashLayoutSvgTest, EachSectorShowsWhatTheRunDidToIt) {
     // Sectors 0 and 1 of bank 0 and the first OTP area hold an image; then a second load changes sector 1,
     // keeps sector 0's other data while patching it, leaves the OTP area as it is, and touches sector 2 anew.
     m_directory.WriteFile("first.hex", IntelHex({{0x100, 0x40}, {0x8003, 0x101}, {0xF0000010, 0x20}}));
-    ASSERT_EQ(Run({"program", Path("first.hex"), "--otp", "--fresh"}).exitCode, 0);
+    ASSERT_EQ(
+        Run({"program", Path("first.hex"), "--otp", "--fresh", "--layout-svg", Path("first.svg")}).exitCode,
+        0);
+    // OTP is programmed without an erase, and for good: it is not shown as erased and programmed.
+    const SvgDocument first(Path("first.svg"));
+    ASSERT_TRUE(first.Parsed());
+    EXPECT_EQ(first.Areas().at("bank 0 OTP").sClass, "otp-programmed");
+    EXPECT_EQ(first.Areas().at("bank 0, sector 0").sClass, "programmed");
+    EXPECT_NE(first.Areas().at("bank 0 OTP").sFill, first.Areas().at("bank 0, sector 0").sFill);
     m_directory.WriteFile("second.hex",
                           IntelHex({{0x7F00, 2}, {0x8003, 0x102}, {0x10000, 8}, {0xF0000010, 0x20}}));
     const ToolRun load =

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <random>
 
-#include "TolflashFixture.h"
+#include "GdbSessionFixture.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ TEST_F(TolflashSafetyTest, AWaitForTheStateFileEndsWhenTheUserInterrupts) {
     const int lock = open((State() + ".lock").c_str(), O_RDWR | O_CREAT, 0666);
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
     ToolProcess waiting({"erase", "--wait", "--state", State()}, m_directory.Path());
-    ASSERT_TRUE(waiting.WaitForOutput("waiting for another tolflash run"));
+    ASSERT_TRUE(waiting.WaitForOutput("waiting for another run of tolflash or tolsim"));
     waiting.Signal(SIGINT);
     const ToolRun run = waiting.Finish();
     EXPECT_EQ(run.exitCode, 130) << run.sErr;
@@ -93,14 +93,35 @@ TEST_F(TolflashSafetyTest, ASecondRunOnTheSameStateFileFailsOrWaits) {
 
     const ToolRun refused = Run({"erase"});
     EXPECT_EQ(refused.exitCode, 3);
-    EXPECT_TRUE(Contains(refused.sErr, State() + ": another tolflash run is using this state file"))
+    EXPECT_TRUE(
+        Contains(refused.sErr, State() + ": another run of tolflash or tolsim is using this state file"))
         << refused.sErr;
 
     ToolProcess waiting({"erase", "--wait", "--state", State()}, m_directory.Path());
-    ASSERT_TRUE(waiting.WaitForOutput("waiting for another tolflash run"));
+    ASSERT_TRUE(waiting.WaitForOutput("waiting for another run of tolflash or tolsim"));
     EXPECT_EQ(Run({"read", "0", "240", Path("back.bin")}).exitCode, 3) << "a read must not get past the lock";
     flock(lock, LOCK_UN);
     close(lock);
+    const ToolRun waited = waiting.Finish();
+    EXPECT_EQ(waited.exitCode, 0) << waited.sErr;
+    EXPECT_TRUE(Contains(waited.sOut, "erased 43 sectors in")) << waited.sOut;
+}
+
+// The lock file records its holder, so a run refused or waiting names the tolsim that serves the chip.
+TEST_F(TolflashSafetyTest, AStateFileHeldByTolsimIsNamedSo) {
+    cli_test::ListeningProcess tolsim(cli_test::TolsimBinary(),
+                                      {"--state", State(), "--fresh", "--gdb", "127.0.0.1:0", "--quiet"},
+                                      "listening on ");
+    ASSERT_FALSE(tolsim.Address().empty()) << "tolsim did not start";
+    const std::string holder = "tolsim (process " + std::to_string(tolsim.Pid()) + ")";
+    const ToolRun refused = Run({"erase"});
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_TRUE(Contains(refused.sErr, State() + ": " + holder + " is using this state file"))
+        << refused.sErr;
+
+    ToolProcess waiting({"erase", "--wait", "--state", State()}, m_directory.Path());
+    ASSERT_TRUE(waiting.WaitForOutput("waiting for " + holder + " to finish with " + State()));
+    EXPECT_EQ(tolsim.Stop().exitCode, 0);
     const ToolRun waited = waiting.Finish();
     EXPECT_EQ(waited.exitCode, 0) << waited.sErr;
     EXPECT_TRUE(Contains(waited.sOut, "erased 43 sectors in")) << waited.sOut;

@@ -111,6 +111,9 @@ TEST_F(TolflashTest, ProgressIsABarOnATerminalAndPlainLinesInAPipe) {
 TEST_F(TolflashTest, BadInputIsRefusedByNameAndNothingReachesTheTarget) {
     m_directory.WriteFile("overlap.hex", ":0400000001020304F2\n:0400020009090909D6\n:00000001FF\n");
     m_directory.WriteFile("broken.hex", ":0400000001020304\n");
+    m_directory.WriteFile("verify.toml", "chip = \"tv5701-r4be\"\nverify-setting = \"fulll\"\n");
+    m_directory.WriteFile("crystal.toml", "crystal = \"fast\"\n");
+    m_directory.WriteFile("sectors.toml", "\nsectors = [\"0:1\", \"0:99\"]\n");
     const std::string hex = kExamples + "blinky.hex";
     struct Case {
         std::vector<std::string> arguments;
@@ -140,6 +143,17 @@ TEST_F(TolflashTest, BadInputIsRefusedByNameAndNothingReachesTheTarget) {
         {{"program", hex, "--verify-setting", "sometimes"},
          2,
          "--verify-setting: expected one of fast, full, none"},
+        {{"info", "--chip", m_directory.Path()}, 3, m_directory.Path() + ": is a directory, not a chip file"},
+        // A bad value of the options file is named by the file, its line and its key.
+        {{"program", hex, "--options", Path("verify.toml")},
+         2,
+         "verify.toml:2: verify-setting: expected one of fast, full, none, not 'fulll'"},
+        {{"erase", "--options", Path("crystal.toml")},
+         2,
+         "crystal.toml:1: crystal: FlashCrystalFreq takes a frequency in MHz, not 'fast'"},
+        {{"erase", "--options", Path("sectors.toml")},
+         2,
+         "sectors.toml:2: sectors: the device has no sector 0:99"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;
@@ -168,7 +182,13 @@ TEST_F(TolflashTest, ImageRunningPastAnAreaEndingMidPageIsRefusedBeforeAnythingI
 TEST_F(TolflashTest, UsageErrorsAndHelp) {
     EXPECT_EQ(Run({"program"}).exitCode, 2);
     EXPECT_EQ(Run({"program", "image.hex", "--no-such-option"}).exitCode, 2);
-    EXPECT_EQ(Run({"flash-it"}).exitCode, 2);
+    const std::string commands =
+        "; the commands are info, program, verify, erase, blank-check, profile, compare, read, reset, list, "
+        "gdb-proxy (tolflash --help tells what each does)\n";
+    EXPECT_EQ(RunTolflash({"flash-it"}, m_directory.Path()).sErr, "unknown command 'flash-it'" + commands);
+    EXPECT_EQ(RunTolflash({}, m_directory.Path()).sErr, "a command is required" + commands);
+    EXPECT_EQ(RunTolflash({"--fresh", "info"}, m_directory.Path()).sErr,
+              "the command comes before its options ('--fresh' is an option)" + commands);
     const ToolRun help = RunTolflash({"verify", "--help"}, m_directory.Path());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(Contains(help.sOut, "--verify-setting")) << help.sOut;

@@ -46,6 +46,7 @@ class BackgroundProcess {
     // What the process wrote so far and the test has read.
     const std::string& Out() const { return m_end.sOut; }
     void Signal(int signal);
+    pid_t Pid() const { return m_child; }
     // Waits for the end of the process (killing one that hangs for minutes) and returns everything it wrote.
     ProcessEnd Finish();
 

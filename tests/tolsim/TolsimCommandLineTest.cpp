@@ -64,8 +64,8 @@ TEST_F(TolsimCommandLineTest, AStateFileInUseIsNamed) {
     Start();
     const ProcessEnd second = RunTolsim({"--state", State(), "--gdb", "127.0.0.1:0"});
     EXPECT_EQ(second.exitCode, 3);
-    EXPECT_TRUE(Contains(second.sErr,
-                         "tolsim: error: " + State() + ": another tolflash run is using this state file"))
+    EXPECT_TRUE(Contains(second.sErr, "tolsim: error: " + State() + ": tolsim (process " +
+                                          std::to_string(m_pProcess->Pid()) + ") is using this state file"))
         << second.sErr;
     // The first run still serves its chip.
     EXPECT_EQ(Request("mfffffff0,4"), Word(kIdentificationWord, true));

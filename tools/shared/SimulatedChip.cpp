@@ -53,6 +53,9 @@ sim::ChipDescription LoadChip(const std::string& requested) {
                                               : "unknown chip '" + chip + "'; the shipped chips are " +
                                                     JoinedNames(ShippedChipNames()));
     }
+    if (boost::filesystem::is_directory(path)) {
+        throw InputError(path + ": is a directory, not a chip file (.toml)");
+    }
     try {
         return sim::LoadChipDescription(path);
     } catch (const std::runtime_error& error) {
@@ -78,11 +81,12 @@ std::string StateFileOf(const SimulatedChipRequest& request, const sim::ChipDesc
 
 }  // namespace
 
-SimulatedChip::SimulatedChip(const SimulatedChipRequest& request,
-                             const std::function<void(const std::string&)>& onWait) {
+SimulatedChip::SimulatedChip(const SimulatedChipRequest& request, const WaitNotice& onWait) {
     sim::ChipDescription chip = LoadChip(request.sChip);
     m_sStateFile = StateFileOf(request, chip);
-    m_pLock = std::make_unique<StateLock>(m_sStateFile, request.bWaitForState, [&] { onWait(m_sStateFile); });
+    m_pLock =
+        std::make_unique<StateLock>(m_sStateFile, request.sHolder, request.bWaitForState,
+                                    [&](const std::string& otherRun) { onWait(m_sStateFile, otherRun); });
     m_pDevice = MakeDevice(std::move(chip));
     if (request.bFresh || !boost::filesystem::exists(m_sStateFile)) {
         m_pDevice->EraseAllFlash();

@@ -29,13 +29,16 @@ struct SimulatedChipRequest {
     std::string sStateFile;      // empty: the chip's file in the user's state directory
     bool bFresh = false;         // start with erased flash instead of the state file's contents
     bool bWaitForState = false;  // wait while another run holds the state file, instead of failing
+    std::string sHolder = "tolflash";  // the program that opens the chip, recorded in the lock file
 };
 
 class SimulatedChip {
   public:
     // Throws an input error for an unknown chip, an unreadable chip file or a state file that cannot be used
-    // or that another run holds; `onWait` is told the state file before a wait for it.
-    SimulatedChip(const SimulatedChipRequest& request, const std::function<void(const std::string&)>& onWait);
+    // or that another run holds; `onWait` is told the state file and the run that holds it ("tolsim (process
+    // 1234)") before a wait for it.
+    using WaitNotice = std::function<void(const std::string& stateFile, const std::string& otherRun)>;
+    SimulatedChip(const SimulatedChipRequest& request, const WaitNotice& onWait);
 
     sim::SimulatedDevice& Device() { return *m_pDevice; }
     const sim::SimulatedDevice& Device() const { return *m_pDevice; }

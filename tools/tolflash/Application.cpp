@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "Interruption.h"
+#include "JsonText.h"
 #include "OptionsFile.h"
 #include "ToolError.h"
 
@@ -59,7 +60,7 @@ void PrintJson(std::ostream& out, const std::string& command, ExitCode code, con
     json.insert_or_assign("messages", TextArray(console.Messages()));
     json.insert_or_assign("reportedErrors", TextArray(console.ReportedErrors()));
     json.insert_or_assign("warnings", TextArray(console.Warnings()));
-    out << toml::json_formatter{json} << '\n';
+    out << JsonText(json) << '\n';
 }
 
 // Help and version go to standard output; a usage error to standard error, or as the JSON result.
@@ -71,7 +72,7 @@ int EndWithoutCommand(const CommandLineResult& parsed, std::ostream& out, std::o
         while (!error.empty() && error.back() == '\n') {
             error.pop_back();
         }
-        out << toml::json_formatter{FailureJson(parsed.sCommand, ExitCode::kUsageError, error)} << '\n';
+        out << JsonText(FailureJson(parsed.sCommand, ExitCode::kUsageError, error)) << '\n';
     } else {
         err << parsed.sText;
     }
@@ -93,7 +94,7 @@ int RunTolflash(int argc, const char* const* argv, std::ostream& out, std::ostre
         layers = ReadLayers(invocation);
     } catch (const ToolError& error) {
         if (parsed.bJson) {
-            out << toml::json_formatter{FailureJson(invocation.sCommand, error.Code(), error.what())} << '\n';
+            out << JsonText(FailureJson(invocation.sCommand, error.Code(), error.what())) << '\n';
         } else {
             err << "tolflash: error: " << error.what() << '\n';
         }

@@ -8,6 +8,7 @@
 
 #include "AlgorithmFileCheck.h"
 #include "DryRun.h"
+#include "FailedErase.h"
 #include "GdbProxyCommand.h"
 #include "ImageLoader.h"
 #include "InfoReport.h"
@@ -85,6 +86,13 @@ void OnTarget(Session& session, FlashChange change, const std::function<void()>&
     };
     try {
         work();
+    } catch (const ToolError& error) {
+        after();
+        const std::string hint = session.GetTarget().FailureHint();
+        if (hint.empty()) {
+            throw;
+        }
+        throw ToolError(error.Code(), error.what() + ("; " + hint));
     } catch (...) {
         after();
         throw;
@@ -95,7 +103,7 @@ void OnTarget(Session& session, FlashChange change, const std::function<void()>&
 void AddStatistics(const Measurement& measurement, const HostStatistics& statistics, CommandResult& result) {
     result.fields.insert("seconds", measurement.Seconds());
     result.fields.insert("hostCalls", static_cast<int64_t>(measurement.HostCalls()));
-    result.fields.insert("erasedSectors", static_cast<int64_t>(statistics.RunsOf("erasew.alg")));
+    result.fields.insert("erasedSectors", static_cast<int64_t>(statistics.RunsOf(tolvaric::kEraseAlgorithm)));
 }
 
 Image LoadRequestedImage(const Invocation& invocation, const SettingValues& settings, Console& console) {
@@ -105,12 +113,13 @@ Image LoadRequestedImage(const Invocation& invocation, const SettingValues& sett
     if (settings.Has("format")) {
         request.format = ParseImageFormatName(settings.ValueOr("format", ""));
         if (!request.format) {
-            throw UsageError("--format: expected elf, hex, srec or bin, not '" +
+            throw UsageError(settings.Label("format") + ": expected elf, hex, srec or bin, not '" +
                              settings.ValueOr("format", "") + "'");
         }
     }
     if (settings.Has("base")) {
-        request.base = static_cast<uint32_t>(ParseNumber(settings.ValueOr("base", ""), "--base"));
+        request.base =
+            static_cast<uint32_t>(ParseNumber(settings.ValueOr("base", ""), settings.Label("base")));
     }
     Image image = LoadImage(request);
     for (const std::string& warning : image.Warnings()) {
@@ -123,9 +132,10 @@ uint32_t BlockSize(const SettingValues& settings) {
     if (!settings.Has("block-size")) {
         return kDefaultBlockSize;
     }
-    const auto size = static_cast<uint32_t>(ParseNumber(settings.ValueOr("block-size", ""), "--block-size"));
+    const auto size =
+        static_cast<uint32_t>(ParseNumber(settings.ValueOr("block-size", ""), settings.Label("block-size")));
     if (size == 0) {
-        throw UsageError("--block-size: must be at least 1");
+        throw UsageError(settings.Label("block-size") + ": must be at least 1");
     }
     return size;
 }
@@ -215,15 +225,23 @@ std::optional<Target::ResetMode> ResetModeOf(const SettingValues& settings, cons
         return std::nullopt;
     }
     if (mode != "run" && mode != "halt") {
-        throw UsageError("--reset: expected run, halt or none, not '" + mode + "'");
+        throw UsageError(settings.Label("reset") + ": expected run, halt or none, not '" + mode + "'");
     }
     return mode == "run" ? Target::ResetMode::kRun : Target::ResetMode::kHalt;
 }
 
-std::string ResetNote(const std::optional<Target::ResetMode>& mode) {
-    return !mode                              ? ""
-           : *mode == Target::ResetMode::kRun ? ", target reset and running"
-                                              : ", target reset and halted";
+// What the core does after the reset: a simulated chip's core runs only for a host, so it stays halted.
+std::string ResetText(Target::ResetMode mode, const Target& target) {
+    if (mode == Target::ResetMode::kHalt) {
+        return "target reset and halted";
+    }
+    return target.CoreRunsOnItsOwn() ? "target reset and running"
+                                     : "target reset; its core stays halted (a simulated core runs only "
+                                       "for a debugger)";
+}
+
+std::string ResetNote(const std::optional<Target::ResetMode>& mode, const Target& target) {
+    return mode ? ", " + ResetText(*mode, target) : "";
 }
 
 // --layout-svg FILE: the flash map with what the run did to each sector.
@@ -287,14 +305,23 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
         AlgorithmFilesOfLoad(plan, preparation.properties, preparation.description, request.bSkipUnchanged));
     const Measurement measurement(session.Host());
     LoadOutcome outcome;
-    OnTarget(session, FlashChange::kKept, [&] {
-        outcome = RunLoad(
-            session.Host(), [&](const PropertyMap& given) { session.SetProperties(given); }, driver,
-            preparation.properties, preparation.description, blocks, plan, request);
-        if (reset && !verifyOnly) {
-            session.GetTarget().Reset(*reset);
+    try {
+        OnTarget(session, FlashChange::kKept, [&] {
+            outcome = RunLoad(
+                session.Host(), [&](const PropertyMap& given) { session.SetProperties(given); }, driver,
+                preparation.properties, preparation.description, blocks, plan, request);
+            if (reset && !verifyOnly) {
+                session.GetTarget().Reset(*reset);
+            }
+        });
+    } catch (const ToolError& error) {
+        // The erase of the sectors a load touches is the one that names no sector when it fails.
+        if (preparation.properties.at("FlashRangeToggle") == "1" ||
+            preparation.properties.at("FlashEraseSelection") != kNecessarySectorsOnly) {
+            throw;
         }
-    });
+        throw WithFailedSector(error, driver.FailedEraseOfLastLoad(), preparation.description);
+    }
     WriteLayout(settings, session, preparation.description,
                 FatesOfLoad(outcome, preparation.properties, preparation.description, blockSize, verifyOnly),
                 invocation.sCommand);
@@ -315,7 +342,7 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     }
     result.sSummary = ProgramSummary(outcome, statistics.RunsOf(tolvaric::kEraseAlgorithm), seconds,
                                      request.bKeepUnwritten) +
-                      ResetNote(verifyOnly ? std::nullopt : reset) + LoadNotes(plan);
+                      ResetNote(verifyOnly ? std::nullopt : reset, session.GetTarget()) + LoadNotes(plan);
 }
 
 bool Selected(const PropertyMap& properties, const SectorId& sector) {
@@ -349,6 +376,14 @@ void CheckSectorsSelected(const std::string& command, const Preparation& prepara
     throw UsageError(command + ": no sector is selected");
 }
 
+uint64_t ErasedSectorCount(const std::vector<BankWork>& banks) {
+    uint64_t count = 0;
+    for (const BankWork& work : banks) {
+        count += work.vErasedSectors.size();
+    }
+    return count;
+}
+
 void Erase(const Invocation& invocation, const SettingLayers& layers, Console& console,
            CommandResult& result) {
     Session session(layers.Merged(), console);
@@ -361,13 +396,16 @@ void Erase(const Invocation& invocation, const SettingLayers& layers, Console& c
     }
     FlashDriver& driver = Connect(session, preparation);
     const Measurement measurement(session.Host());
+    // The plug-in counts its percent over every sector of the device; shown over the erased ones.
+    console.ExpectSteps(ErasedSectorCount(PlanErase(preparation.properties, preparation.description)));
     OnTarget(session, FlashChange::kKept, [&] { driver.Perform("Erase"); });
     WriteLayout(layers.Merged(), session, preparation.description,
                 FatesOfErase(preparation.properties, preparation.description), invocation.sCommand);
     AddStatistics(measurement, session.Host().Statistics(), result);
-    result.sSummary = FormatText(
-        "erased %s in %.2f s", CountText(session.Host().Statistics().RunsOf("erasew.alg"), "sector").c_str(),
-        measurement.Seconds());
+    result.sSummary =
+        FormatText("erased %s in %.2f s",
+                   CountText(session.Host().Statistics().RunsOf(tolvaric::kEraseAlgorithm), "sector").c_str(),
+                   measurement.Seconds());
 }
 
 void BlankCheck(const Invocation& invocation, const SettingLayers& layers, Console& console,
@@ -384,7 +422,7 @@ void BlankCheck(const Invocation& invocation, const SettingLayers& layers, Conso
     OnTarget(session, FlashChange::kNone, [&] { driver.Perform("BlankCheck"); });
     const HostStatistics& statistics = session.Host().Statistics();
     AddStatistics(measurement, statistics, result);
-    const auto checked = static_cast<unsigned long long>(statistics.RunsOf("blankw.alg"));
+    const auto checked = static_cast<unsigned long long>(statistics.RunsOf(tolvaric::kBlankCheckAlgorithm));
     result.fields.insert("checkedRanges", static_cast<int64_t>(checked));
     result.sSummary = FormatText("blank check passed in %.2f s (%llu range%s checked)", measurement.Seconds(),
                                  checked, checked == 1 ? "" : "s");
@@ -432,7 +470,7 @@ void Profile(const Invocation& invocation, const SettingLayers& layers, Console&
     WritePlot(settings, preparation.properties.at("FlashProfileOutput"), caption);
     const HostStatistics& statistics = session.Host().Statistics();
     AddStatistics(measurement, statistics, result);
-    const auto runs = static_cast<unsigned long long>(statistics.RunsOf("ProfDevice.alg"));
+    const auto runs = static_cast<unsigned long long>(statistics.RunsOf(tolvaric::kProfileAlgorithm));
     result.fields.insert("sectorRuns", static_cast<int64_t>(runs));
     const std::string report = preparation.properties.at("FlashProfileOutput");
     result.sSummary = compare
@@ -497,8 +535,7 @@ void ResetTarget(const Invocation&, const SettingLayers& layers, Console& consol
     }
     Session session(settings, console);
     OnTarget(session, FlashChange::kNone, [&] { session.GetTarget().Reset(*mode); });
-    result.sSummary =
-        *mode == Target::ResetMode::kRun ? "target reset and running" : "target reset and halted";
+    result.sSummary = ResetText(*mode, session.GetTarget());
 }
 
 // Needs no target: the shipped chips are simulated one by one, in memory, and no state file is touched.

@@ -86,7 +86,17 @@ void Console::StopPhase() {
     End(false);
 }
 
+void Console::BeginPluginCall() {
+    m_bInPluginCall = true;
+}
+
+void Console::EndPluginCall(bool succeeded) {
+    m_bInPluginCall = false;
+    SettleHeldEnd(succeeded);
+}
+
 void Console::Line(const std::string& text) {
+    SettleHeldEnd(true);
     if (!Talkative()) {
         return;
     }
@@ -135,17 +145,43 @@ void Console::OnReportedError(const std::string& text) {
 
 void Console::OnBeginProgress(const std::string& title) {
     Begin(title, 0);
+    m_vPhases.back().ullSteps = m_ullExpectedSteps;
+    m_ullExpectedSteps = 0;
+}
+
+void Console::ExpectSteps(uint64_t steps) {
+    m_ullExpectedSteps = steps;
 }
 
 void Console::OnUpdateProgress(uint32_t percent, const std::string& text) {
+    if (!m_vPhases.empty() && m_vPhases.back().ullSteps != 0) {
+        Phase& phase = m_vPhases.back();
+        percent = static_cast<uint32_t>(std::min(phase.ullStepsBegun, phase.ullSteps) * 100 / phase.ullSteps);
+        ++phase.ullStepsBegun;
+    }
     Update(std::min<uint32_t>(percent, 100), 0, text);
 }
 
 void Console::OnEndProgress() {
-    End();
+    if (!m_bInPluginCall || m_vPhases.empty()) {
+        End();
+        return;
+    }
+    SettleHeldEnd(true);
+    m_heldEnd = m_vPhases.back();
+    m_vPhases.pop_back();
+}
+
+void Console::SettleHeldEnd(bool finished) {
+    if (m_heldEnd) {
+        const Phase phase = *m_heldEnd;
+        m_heldEnd.reset();
+        ShowEnd(phase, finished);
+    }
 }
 
 void Console::Begin(const std::string& title, uint64_t totalBytes) {
+    SettleHeldEnd(true);
     Phase phase;
     phase.sTitle = title;
     phase.ullTotal = totalBytes;
@@ -166,6 +202,7 @@ void Console::Update(uint32_t percent, uint64_t doneBytes, const std::string& te
     if (m_vPhases.empty()) {
         return;
     }
+    SettleHeldEnd(true);
     Phase& phase = m_vPhases.back();
     const bool newText = text != phase.sText;
     phase.uiPercent = percent;
@@ -184,7 +221,13 @@ void Console::End(bool finished) {
     if (m_vPhases.empty()) {
         return;
     }
+    SettleHeldEnd(finished);
     const Phase phase = m_vPhases.back();
+    m_vPhases.pop_back();
+    ShowEnd(phase, finished);
+}
+
+void Console::ShowEnd(const Phase& phase, bool finished) {
     if (m_mode == ConsoleMode::kTerminal) {
         m_out << '\r' << BarLine(phase, finished) << (finished ? "" : "  stopped") << "\x1b[K\n"
               << std::flush;
@@ -194,7 +237,6 @@ void Console::End(bool finished) {
               << FormatText("%.2f s", Seconds(Clock::now() - phase.start)) << '\n'
               << std::flush;
     }
-    m_vPhases.pop_back();
     Draw(true);
 }
 
@@ -202,10 +244,11 @@ void Console::ReportPlainProgress(Phase& phase) {
     if (phase.ullTotal == 0) {
         return;
     }
+    // A line each time the count passes another quarter, with the percent it has reached.
     const uint32_t quarter = phase.uiPercent / 25;
     if (quarter > phase.uiLastReported && quarter < 4) {
         phase.uiLastReported = quarter;
-        m_out << FormatText("  %u%% (%s of %s)", quarter * 25, ByteText(phase.ullDone).c_str(),
+        m_out << FormatText("  %u%% (%s of %s)", phase.uiPercent, ByteText(phase.ullDone).c_str(),
                             ByteText(phase.ullTotal).c_str())
               << '\n'
               << std::flush;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,6 +34,14 @@ class Console : public HostObserver {
     void EndPhase();
     // The phase ends unfinished: its line says where it stopped, not that it is done.
     void StopPhase();
+    // A call into the plug-in begins, or ends as `succeeded` says. While it is in flight, the end of the
+    // plug-in's progress indication is held back (a failing operation ends its indication on the way out):
+    // it is shown as done once something follows it or the call succeeds, and as stopped when the call fails.
+    void BeginPluginCall();
+    void EndPluginCall(bool succeeded);
+    // The plug-in's next progress indication updates once per step, `steps` in all: its percent is shown as
+    // the share of the steps begun before, from 0, whatever share of the device's sectors the plug-in counts.
+    void ExpectSteps(uint64_t steps);
 
     void Line(const std::string& text);     // a result line (info, summary)
     void Warning(const std::string& text);  // something the user should know that does not stop the run
@@ -61,11 +70,16 @@ class Console : public HostObserver {
         Clock::time_point start;
         Clock::time_point lastDrawn;
         uint32_t uiLastReported = 0;  // plain mode: the last quarter reported
+        uint64_t ullSteps = 0;        // ExpectSteps: the steps of the phase; 0: the percent as given
+        uint64_t ullStepsBegun = 0;
     };
 
     void Begin(const std::string& title, uint64_t totalBytes);
     void Update(uint32_t percent, uint64_t doneBytes, const std::string& text);
     void End(bool finished = true);
+    void ShowEnd(const Phase& phase, bool finished);
+    // Shows the plug-in's ended indication held back, if any.
+    void SettleHeldEnd(bool finished);
     void Draw(bool force);
     void ReportPlainProgress(Phase& phase);
     void ClearBar();
@@ -77,6 +91,9 @@ class Console : public HostObserver {
     std::ostream& m_out;
     std::ostream& m_err;
     std::vector<Phase> m_vPhases;
+    bool m_bInPluginCall = false;
+    uint64_t m_ullExpectedSteps = 0;
+    std::optional<Phase> m_heldEnd;  // the plug-in's indication that ended during the call, not shown yet
     bool m_bBarShown = false;
     std::vector<std::string> m_vMessages;
     std::vector<std::string> m_vReportedErrors;

@@ -3,6 +3,7 @@
 #include "TargetReading.h"
 #include "ToolError.h"
 #include "common/TextFormat.h"
+#include "tolvaric/AlgorithmFiles.h"
 #include "tolvaric/FlashFailureTexts.h"
 
 namespace tolflash {
@@ -15,6 +16,25 @@ constexpr uint32_t kFlashProbeStep = 0x1000;
 ToolError PluginFailure(const std::string& context, const char* error) {
     return ToolError(ClassifyPluginError(error), context + ": " + error);
 }
+
+// One call into the plug-in: the console shows the end of a progress indication inside it as done only when
+// the call succeeds (a failing operation ends its indication on the way out, too).
+class PluginCall {
+  public:
+    explicit PluginCall(Console& console) : m_console(console) { m_console.BeginPluginCall(); }
+    ~PluginCall() { m_console.EndPluginCall(m_bSucceeded); }
+    PluginCall(const PluginCall&) = delete;
+    PluginCall& operator=(const PluginCall&) = delete;
+
+    const char* Result(const char* error) {
+        m_bSucceeded = error == nullptr;
+        return error;
+    }
+
+  private:
+    Console& m_console;
+    bool m_bSucceeded = false;
+};
 
 }  // namespace
 
@@ -85,7 +105,12 @@ std::optional<FlashDriver::WriteFailure> FlashDriver::WriteEach(const std::vecto
                                                                 const std::string& verb, uint64_t& done) {
     for (const ImageBlock& block : blocks) {
         const auto count = static_cast<uint32_t>(block.vBytes.size());
-        if (const char* error = m_device.WriteData(block.vBytes.data(), block.uiAddress, count, 0)) {
+        const uint64_t erasesBefore = m_host.Statistics().RunsOf(tolvaric::kEraseAlgorithm);
+        PluginCall call(m_console);
+        if (const char* error =
+                call.Result(m_device.WriteData(block.vBytes.data(), block.uiAddress, count, 0))) {
+            NoteFailedErase(blocks, block,
+                            m_host.Statistics().RunsOf(tolvaric::kEraseAlgorithm) - erasesBefore);
             return WriteFailure{
                 PluginFailure(FormatText("%s 0x%X bytes at 0x%08X", verb.c_str(), count, block.uiAddress),
                               error),
@@ -97,8 +122,24 @@ std::optional<FlashDriver::WriteFailure> FlashDriver::WriteEach(const std::vecto
     return std::nullopt;
 }
 
+// An erase failed when the erase program was the last one to run in the write.
+void FlashDriver::NoteFailedErase(const std::vector<ImageBlock>& blocks, const ImageBlock& failed,
+                                  uint64_t eraseRuns) {
+    if (eraseRuns == 0 || m_host.LoadedProgram() != tolvaric::kEraseAlgorithm) {
+        return;
+    }
+    FailedErase erase;
+    erase.block = {failed.uiAddress, failed.End()};
+    for (const ImageBlock* block = blocks.data(); block != &failed; ++block) {
+        erase.vBefore.push_back({block->uiAddress, block->End()});
+    }
+    erase.ullEraseRuns = eraseRuns;
+    m_failedErase = erase;
+}
+
 std::optional<FlashDriver::WriteFailure> FlashDriver::EndLoad() {
-    if (const char* error = m_device.NotifyEvent(kLoadFinishedEvent)) {
+    PluginCall call(m_console);
+    if (const char* error = call.Result(m_device.NotifyEvent(kLoadFinishedEvent))) {
         return WriteFailure{PluginFailure("NotifyEvent", error), nullptr};
     }
     return std::nullopt;
@@ -115,6 +156,7 @@ std::optional<FlashDriver::WriteFailure> FlashDriver::WriteAndEnd(const std::vec
 }
 
 void FlashDriver::Load(const std::vector<ImageBlock>& blocks, const LoadPlan& plan, bool verifyOnly) {
+    m_failedErase.reset();
     m_console.BeginPhase(verifyOnly ? "Verifying" : "Programming", TotalBytes(blocks));
     uint64_t done = 0;
     const std::optional<WriteFailure> failure =
@@ -162,7 +204,8 @@ std::vector<bool> FlashDriver::HoldsEach(const std::vector<std::vector<ImageBloc
 }
 
 void FlashDriver::Perform(const std::string& operation) {
-    if (const char* error = m_device.PerformOperation(operation.c_str())) {
+    PluginCall call(m_console);
+    if (const char* error = call.Result(m_device.PerformOperation(operation.c_str()))) {
         throw PluginFailure(operation, error);
     }
 }

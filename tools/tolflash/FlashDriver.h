@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "Console.h"
+#include "FailedErase.h"
 #include "Image.h"
 #include "LoadPlan.h"
+#include "ObservingHost.h"
 #include "ToolError.h"
 #include "tolvaric/IFlashDevice2.h"
 #include "tolvaric/IFlashHost.h"
@@ -23,7 +25,7 @@ constexpr uint32_t kLoadFinishedEvent = 1;
 class FlashDriver {
   public:
     // `host` is the one the plug-in drives; the driver reads target memory through it after a failure.
-    FlashDriver(IFlashDevice2& device, IFlashHost& host, Console& console)
+    FlashDriver(IFlashDevice2& device, ObservingHost& host, Console& console)
         : m_device(device), m_host(host), m_console(console) {}
 
     // FlashAvailable; throws a target error with the plug-in's text, or an input error naming `targetName`
@@ -48,6 +50,9 @@ class FlashDriver {
     // PerformOperation; throws like Load.
     void Perform(const std::string& operation);
 
+    // The erase that made the last Load fail, when an erase did.
+    const std::optional<FailedErase>& FailedEraseOfLastLoad() const { return m_failedErase; }
+
   private:
     struct WriteFailure {
         ToolError error;
@@ -63,12 +68,14 @@ class FlashDriver {
     // WriteEach, then the end of the load, also after a failure; the first failure, or nothing.
     std::optional<WriteFailure> WriteAndEnd(const std::vector<ImageBlock>& blocks, const std::string& verb,
                                             uint64_t& done);
+    void NoteFailedErase(const std::vector<ImageBlock>& blocks, const ImageBlock& failed, uint64_t eraseRuns);
     bool IsFlashAddress(uint32_t address);
     std::string DifferenceText(const ImageBlock& block, const LoadPlan& plan);
 
     IFlashDevice2& m_device;
-    IFlashHost& m_host;
+    ObservingHost& m_host;
     Console& m_console;
+    std::optional<FailedErase> m_failedErase;
 };
 
 // The exit code for a text the plug-in returned: verification, blank-check and profile comparison failures

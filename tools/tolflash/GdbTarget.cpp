@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "GdbServerChoice.h"
+#include "RunWatchingPort.h"
 #include "StateDirectory.h"
 #include "Target.h"
 #include "ToolError.h"
@@ -19,7 +20,8 @@ class GdbTarget : public Target {
         : m_sName("gdb:" + request.sAddress),
           m_request(request),
           m_pPort(std::move(port)),
-          m_host(*m_pPort, request.sInstallDirectory) {}
+          m_watched(*m_pPort),
+          m_host(m_watched, request.sInstallDirectory) {}
 
     IFlashHost& Host() override { return m_host; }
     void SetProperty(const std::string& name, const std::string& value) override {
@@ -52,11 +54,18 @@ class GdbTarget : public Target {
         }
     }
     std::string TakeConsoleOutput() override { return m_pPort->TakeConsoleOutput(); }
+    std::string FailureHint() const override {
+        return !m_request.sCore.empty() && m_watched.FaultedBeforeAnyBreakpoint()
+                   ? "the algorithms fault from the start: the core may not be the one given with --core (" +
+                         m_request.sCore + ")"
+                   : "";
+    }
 
   private:
     std::string m_sName;
     GdbTargetRequest m_request;
     std::unique_ptr<remote::GdbRemotePort> m_pPort;
+    RunWatchingPort m_watched;
     hostkit::DebuggerHost m_host;
 };
 

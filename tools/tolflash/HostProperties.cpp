@@ -27,7 +27,7 @@ std::vector<std::string> SplitList(const std::string& text) {
 }
 
 // A choice among named values, each mapped to the property text.
-std::string Choose(const std::string& option, const std::string& value,
+std::string Choose(const std::string& label, const std::string& value,
                    const std::vector<std::pair<std::string, std::string>>& choices) {
     std::string names;
     for (const auto& [name, text] : choices) {
@@ -36,11 +36,11 @@ std::string Choose(const std::string& option, const std::string& value,
         }
         names += (names.empty() ? "" : ", ") + name;
     }
-    throw UsageError("--" + option + ": expected one of " + names + ", not '" + value + "'");
+    throw UsageError(label + ": expected one of " + names + ", not '" + value + "'");
 }
 
-uint32_t ItemNumber(const std::string& text, const std::string& item) {
-    return static_cast<uint32_t>(ParseNumber(text, "--sectors item '" + item + "'"));
+uint32_t ItemNumber(const std::string& label, const std::string& text, const std::string& item) {
+    return static_cast<uint32_t>(ParseNumber(text, label + " item '" + item + "'"));
 }
 
 bool IsOtpArea(const FlashSector& area) {
@@ -52,9 +52,10 @@ bool IsErasable(const FlashSector& sector) {
 }
 
 // The device's areas that one --sectors item names: "all", "B:*", "B:S", "B:S1-S2" name erasable sectors,
-// "B:OTP" the OTP areas of bank B (only where OTP areas can be worked on: blank-check).
-void SelectAreas(const std::string& item, const DeviceDescription& device, bool otpAllowed,
-                 std::vector<const FlashSector*>& selected) {
+// "B:OTP" the OTP areas of bank B (only where OTP areas can be worked on: blank-check). `label` names the
+// setting in messages.
+void SelectAreas(const std::string& label, const std::string& item, const DeviceDescription& device,
+                 bool otpAllowed, std::vector<const FlashSector*>& selected) {
     if (item == "all") {
         for (const FlashSector& sector : device.vSectors) {
             if (IsErasable(sector)) {
@@ -65,22 +66,23 @@ void SelectAreas(const std::string& item, const DeviceDescription& device, bool 
     }
     const size_t colon = item.find(':');
     if (colon == std::string::npos) {
-        throw UsageError("--sectors: expected all, BANK:*, BANK:SECTOR, BANK:FIRST-LAST or BANK:OTP, not '" +
+        throw UsageError(label + ": expected all, BANK:*, BANK:SECTOR, BANK:FIRST-LAST or BANK:OTP, not '" +
                          item + "'");
     }
-    const uint32_t bank = ItemNumber(item.substr(0, colon), item);
+    const uint32_t bank = ItemNumber(label, item.substr(0, colon), item);
     const std::string sectors = item.substr(colon + 1);
     const bool otp = sectors == kOtpItem;
     if (otp && !otpAllowed) {
-        throw UsageError("--sectors " + item +
+        throw UsageError(label + " " + item +
                          ": OTP areas cannot be erased or profiled (blank-check checks them)");
     }
     const bool wholeBank = sectors == "*";
     const size_t dash = sectors.find('-');
-    const uint32_t first = wholeBank || otp ? 0 : ItemNumber(sectors.substr(0, dash), item);
+    const uint32_t first = wholeBank || otp ? 0 : ItemNumber(label, sectors.substr(0, dash), item);
     const uint32_t last =
-        wholeBank || otp ? UINT32_MAX
-                         : (dash == std::string::npos ? first : ItemNumber(sectors.substr(dash + 1), item));
+        wholeBank || otp
+            ? UINT32_MAX
+            : (dash == std::string::npos ? first : ItemNumber(label, sectors.substr(dash + 1), item));
     const size_t before = selected.size();
     for (const FlashSector& area : device.vSectors) {
         if (ParseUnsignedDecimal(area.sBank) != bank || (otp ? !IsOtpArea(area) : !IsErasable(area))) {
@@ -93,7 +95,7 @@ void SelectAreas(const std::string& item, const DeviceDescription& device, bool 
     }
     const bool complete = wholeBank || otp || selected.size() - before == uint64_t{last} - first + 1;
     if (selected.size() == before || !complete) {
-        throw UsageError("--sectors: the device has no " + std::string(otp ? "OTP area " : "sector ") + item);
+        throw UsageError(label + ": the device has no " + std::string(otp ? "OTP area " : "sector ") + item);
     }
 }
 
@@ -146,7 +148,7 @@ class PropertyBuilder {
         return (m_command & (kEraseCommand | kProfileCommand | kCompareCommand)) != 0;
     }
     void SelectSectors(const std::vector<const FlashSector*>& selected);
-    void ApplySectorList(const std::string& list);
+    void ApplySectorList(const std::string& label, const std::string& list);
     void ApplyRanges(const std::vector<AddressRange>& ranges);
     void ApplyNamedSettings(const SettingValues& settings);
     bool IsSectorProperty(const std::string& name) const;
@@ -162,7 +164,7 @@ void PropertyBuilder::ApplyDefaults(const SettingValues& merged) {
     }
     std::vector<const FlashSector*> all;
     if (SelectionCommand() && !merged.Has("sectors") && !merged.Has("range")) {
-        SelectAreas("all", m_device, false, all);
+        SelectAreas("--sectors", "all", m_device, false, all);
     }
     SelectSectors(all);
     if (SelectionCommand()) {
@@ -182,11 +184,11 @@ void PropertyBuilder::SelectSectors(const std::vector<const FlashSector*>& selec
 }
 
 // A blank check of sectors checks their address ranges; the other commands select the sectors.
-void PropertyBuilder::ApplySectorList(const std::string& list) {
+void PropertyBuilder::ApplySectorList(const std::string& label, const std::string& list) {
     const bool blankCheck = m_command == kBlankCheckCommand;
     std::vector<const FlashSector*> selected;
     for (const std::string& item : SplitList(list)) {
-        SelectAreas(item, m_device, blankCheck, selected);
+        SelectAreas(label, item, m_device, blankCheck, selected);
     }
     if (blankCheck) {
         std::vector<AddressRange> ranges;
@@ -212,10 +214,10 @@ void PropertyBuilder::ApplyLayer(const SettingValues& layer, const std::string& 
         throw UsageError("--sectors and --range exclude each other: give the one that says what to work on");
     }
     if (layer.Has("sectors")) {
-        ApplySectorList(layer.ValueOr("sectors", ""));
+        ApplySectorList(layer.Label("sectors"), layer.ValueOr("sectors", ""));
     }
     if (layer.Has("range")) {
-        ApplyRanges(ReadRangeList(layer.ValueOr("range", ""), "--range"));
+        ApplyRanges(ReadRangeList(layer.ValueOr("range", ""), layer.Label("range")));
     }
     ApplyNamedSettings(layer);
     if (!propertySource.empty()) {
@@ -233,14 +235,16 @@ void ApplyFlag(const SettingValues& settings, const std::string& name, const std
 void ApplyNumber(const SettingValues& settings, const std::string& name, const std::string& property,
                  PropertyMap& properties, uint64_t maximum) {
     if (settings.Has(name)) {
-        properties[property] = std::to_string(ParseNumber(settings.ValueOr(name, ""), "--" + name, maximum));
+        properties[property] =
+            std::to_string(ParseNumber(settings.ValueOr(name, ""), settings.Label(name), maximum));
     }
 }
 
 void ApplyHex(const SettingValues& settings, const std::string& name, const std::string& property,
               PropertyMap& properties) {
     if (settings.Has(name)) {
-        properties[property] = FormatText("%x", ParseHexNumber(settings.ValueOr(name, ""), "--" + name));
+        properties[property] =
+            FormatText("%x", ParseHexNumber(settings.ValueOr(name, ""), settings.Label(name)));
     }
 }
 
@@ -255,17 +259,17 @@ void PropertyBuilder::ApplyNamedSettings(const SettingValues& settings) {
     ApplyFlag(settings, "diagnostics", "FlashDiagnostics", properties);
     if (settings.Has("erase-selection")) {
         properties["FlashEraseSelection"] =
-            Choose("erase-selection", settings.ValueOr("erase-selection", ""),
+            Choose(settings.Label("erase-selection"), settings.ValueOr("erase-selection", ""),
                    {{"necessary", kNecessarySectorsOnly}, {"selected", kSelectedSectors}});
     }
     if (settings.Has("verify-setting")) {
         properties["FlashVerifySetting"] = Choose(
-            "verify-setting", settings.ValueOr("verify-setting", ""),
+            settings.Label("verify-setting"), settings.ValueOr("verify-setting", ""),
             {{"fast", kFastVerification}, {"full", tolvaric::kByteVerification}, {"none", kNoVerification}});
     }
     if (settings.Has("crystal")) {
         const std::string crystal = settings.ValueOr("crystal", "");
-        CheckOptionValue("--crystal", "FlashCrystalFreq", OptionForm::kFrequency, crystal);
+        CheckOptionValue(settings.Label("crystal"), "FlashCrystalFreq", OptionForm::kFrequency, crystal);
         properties["FlashCrystalFreq"] = crystal;
     }
     ApplyNumber(settings, "timeout", "FlashTimeoutValue", properties, INT32_MAX / 30);

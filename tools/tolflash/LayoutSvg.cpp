@@ -29,7 +29,9 @@ constexpr FateStyle kStyles[] = {
     {SectorFate::kProgrammed, "programmed", "#43a047", "erased and programmed"},
     {SectorFate::kUnchanged, "unchanged", "#64b5f6", "unchanged (left out)"},
     {SectorFate::kKept, "kept", "#8e24aa", "programmed, other data kept"},
+    {SectorFate::kOtpProgrammed, "otp-programmed", "#d84315", "OTP programmed (for good)"},
 };
+constexpr double kLegendStep = 170;
 
 const FateStyle& StyleOf(SectorFate fate) {
     return *std::find_if(std::begin(kStyles), std::end(kStyles),
@@ -125,9 +127,13 @@ std::string Legend(double& y) {
             "<rect x=\"%.2f\" y=\"%.2f\" width=\"12\" height=\"12\" fill=\"%s\" stroke=\"#555\" "
             "stroke-width=\"0.5\"/><text x=\"%.2f\" y=\"%.2f\" font-size=\"11\">%s</text>\n",
             x, y, style.pColour, x + 16, y + 10, style.pLegend);
-        x += 170;
+        x += kLegendStep;
+        if (x + kLegendStep > kWidth) {
+            x = kLabelWidth;
+            y += 20;
+        }
     }
-    y += 24;
+    y += x == kLabelWidth ? 4 : 24;
     return svg;
 }
 

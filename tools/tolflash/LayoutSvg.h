@@ -11,12 +11,14 @@
 
 namespace tolflash {
 
-enum class SectorFate { kUntouched, kErased, kProgrammed, kUnchanged, kKept };
+// An OTP area is programmed without an erase, and for good: it has a fate of its own.
+enum class SectorFate { kUntouched, kErased, kProgrammed, kUnchanged, kKept, kOtpProgrammed };
 
 // By (bank, sector number); an OTP area's number is "-1". A sector not named is untouched.
 using SectorFates = std::map<std::pair<std::string, std::string>, SectorFate>;
 
-// The CSS class of a fate ("untouched", "erased", "programmed", "unchanged", "kept"); each area carries it.
+// The CSS class of a fate ("untouched", "erased", "programmed", "unchanged", "kept", "otp-programmed"); each
+// area carries it.
 const char* FateName(SectorFate fate);
 
 std::string LayoutSvg(const DeviceDescription& device, const SectorFates& fates, const std::string& caption);

@@ -39,6 +39,8 @@ class ObservingHost : public hostkit::ForwardingHost {
     ObservingHost(IFlashHost& inner, HostObserver& observer) : ForwardingHost(inner), m_observer(observer) {}
 
     const HostStatistics& Statistics() const { return m_statistics; }
+    // The algorithm program loaded last ("erasew.alg"); empty when none or when its load failed.
+    const std::string& LoadedProgram() const { return m_sLoadedProgram; }
 
     const char* LoadProgram(const char* file, const char* library, const char* directory) override;
     const char* Run() override;

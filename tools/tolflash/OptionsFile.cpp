@@ -108,6 +108,8 @@ SettingValues ReadOptionsText(const std::string& text, const std::string& source
             throw KeyError(source, key, "unknown option '" + std::string(key.str()) + "'");
         }
         settings.values[spec->pName] = SettingText(source, key, node, *spec);
+        settings.origins[spec->pName] =
+            source + ':' + std::to_string(key.source().begin.line) + ": " + std::string(key.str());
     }
     return settings;
 }

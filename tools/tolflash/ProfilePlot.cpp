@@ -15,7 +15,12 @@ constexpr double kWidth = 960;
 constexpr double kLeft = 70;
 constexpr double kPlotWidth = kWidth - kLeft - 20;
 constexpr double kPanelHeight = 170;
-constexpr double kPanelGap = 50;
+// Room beneath a panel for its sector labels, turned by kLabelAngle.
+constexpr double kPanelGap = 60;
+constexpr double kLabelSize = 9;
+constexpr double kLabelAngle = -60;
+// How far apart turned labels stand at least: a line of their text.
+constexpr double kLeastLabelSpacing = 11;
 // Figures beyond any a flash cell gives are drawn at this size, so that the scale never overflows.
 constexpr double kLargestDrawn = 1e12;
 
@@ -74,6 +79,31 @@ std::string Frame(double top, const std::string& title, double maximum, const st
     return svg + unitLine;
 }
 
+using MeasuredSector = std::vector<const ProfileRow*>;
+
+// The width each sector has on the x-axis.
+double SlotWidth(const std::vector<MeasuredSector>& sectors) {
+    return kPlotWidth / static_cast<double>(std::max<size_t>(sectors.size(), 1));
+}
+
+// The sector names beneath a panel, turned so that neighbours never run into each other; where the sectors
+// stand closer than a line of the labels, only every n-th is named (the first one always).
+std::string SectorLabels(const std::vector<MeasuredSector>& sectors, double top) {
+    const double slot = SlotWidth(sectors);
+    const auto step = static_cast<size_t>(std::max(1.0, std::ceil(kLeastLabelSpacing / slot)));
+    std::string svg;
+    for (size_t s = 0; s < sectors.size(); s += step) {
+        const double x = kLeft + slot * static_cast<double>(s) + slot / 2;
+        const double y = top + kPanelHeight + 10;
+        svg += FormatText(
+            "<text class=\"sector\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"end\" "
+            "transform=\"rotate(%g %.1f %.1f)\">%s:%s</text>\n",
+            x, y, kLabelSize, kLabelAngle, x, y, SvgEscaped(sectors[s][0]->sBank).c_str(),
+            SvgEscaped(sectors[s][0]->sSector).c_str());
+    }
+    return svg;
+}
+
 // The figures of every run, per sector.
 std::string FigurePanel(const Figure& figure, const std::vector<std::vector<const ProfileRow*>>& sectors,
                         size_t runs, double top) {
@@ -88,7 +118,7 @@ std::string FigurePanel(const Figure& figure, const std::vector<std::vector<cons
     std::string svg =
         Frame(top, std::string(figure.pName) + ": minimum to maximum, mean and one standard deviation",
               maximum, "");
-    const double slot = kPlotWidth / static_cast<double>(std::max<size_t>(sectors.size(), 1));
+    const double slot = SlotWidth(sectors);
     const double barWidth = std::min(18.0, slot / static_cast<double>(runs + 1));
     const auto yOf = [&](double value) {
         return top + kPanelHeight - Drawable(value) / maximum * kPanelHeight;
@@ -112,11 +142,8 @@ std::string FigurePanel(const Figure& figure, const std::vector<std::vector<cons
                 yOf(row.*figure.pMean - row.*figure.pStdDev), yOf(row.*figure.pMean + row.*figure.pStdDev),
                 kRunColours[r % 2], x, mean, kRunColours[r % 2]);
         }
-        svg += FormatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"9\" text-anchor=\"middle\">%s:%s</text>\n",
-                          kLeft + slot * static_cast<double>(s) + slot / 2, top + kPanelHeight + 12,
-                          sectors[s][0]->sBank.c_str(), sectors[s][0]->sSector.c_str());
     }
-    return svg;
+    return svg + SectorLabels(sectors, top);
 }
 
 struct Change {
@@ -154,7 +181,7 @@ std::string ChangePanel(const ProfileLimits& limits,
         FormatText("<line class=\"limit\" x1=\"%.1f\" x2=\"%.1f\" y1=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
                    "stroke-dasharray=\"6,4\"><title>the limit</title></line>\n",
                    kLeft, kLeft + kPlotWidth, yOf(1), yOf(1), kFailing));
-    const double slot = kPlotWidth / static_cast<double>(std::max<size_t>(sectors.size(), 1));
+    const double slot = SlotWidth(sectors);
     const double barWidth = std::min(14.0, slot / 5);
     for (size_t s = 0; s < sectors.size(); ++s) {
         for (size_t c = 0; c < 4; ++c) {
@@ -175,11 +202,8 @@ std::string ChangePanel(const ProfileLimits& limits,
                 std::max(0.5, yOf(0) - yOf(value)), failing ? kFailing : "#7cb342",
                 SvgEscaped(title).c_str());
         }
-        svg += FormatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"9\" text-anchor=\"middle\">%s:%s</text>\n",
-                          kLeft + slot * static_cast<double>(s) + slot / 2, top + kPanelHeight + 12,
-                          sectors[s][0]->sBank.c_str(), sectors[s][0]->sSector.c_str());
     }
-    return svg;
+    return svg + SectorLabels(sectors, top);
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ void MarkErased(const std::vector<BankWork>& banks, SectorFates& fates) {
     }
 }
 
-// Gives `fate` to every sector and OTP area that holds a byte of `blocks`.
+// Gives `fate` to every sector that holds a byte of `blocks`, and to every OTP area that does the fate of
+// programmed OTP.
 void MarkHolding(const std::vector<ImageBlock>& blocks, const DeviceDescription& device, SectorFate fate,
                  SectorFates& fates) {
     for (const FlashSector& sector : device.vSectors) {
@@ -24,7 +25,8 @@ void MarkHolding(const std::vector<ImageBlock>& blocks, const DeviceDescription&
                    sector.uiStartAddress < block.End();
         });
         if (holds) {
-            fates[{sector.sBank, sector.sNumber}] = fate;
+            fates[{sector.sBank, sector.sNumber}] =
+                sector.sNumber == "-1" ? SectorFate::kOtpProgrammed : fate;
         }
     }
 }

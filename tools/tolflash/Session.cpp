@@ -52,15 +52,19 @@ std::unique_ptr<Target> Session::OpenChip(const SettingValues& settings) {
     request.bFresh = settings.IsOn("fresh");
     request.bWaitForState = settings.IsOn("wait");
     request.sInstallDirectory = m_tree.InstallDirectory();
-    return OpenSimulatedTarget(request, [this](const std::string& stateFile) {
-        m_console.Line("waiting for another tolflash run to finish with " + stateFile + " ...");
+    return OpenSimulatedTarget(request, [this](const std::string& stateFile, const std::string& otherRun) {
+        m_console.Line("waiting for " + otherRun + " to finish with " + stateFile + " ...");
     });
 }
 
+// Over a slow link the connection and the identification take seconds: each is announced as it begins.
 std::unique_ptr<Target> Session::OpenBoard(const SettingValues& settings) {
     GdbTargetRequest request = GdbTargetRequestOf(settings);
     request.sInstallDirectory = m_tree.InstallDirectory();
-    return OpenGdbTarget(request);
+    m_console.Line("connecting to the GDB server at " + request.sAddress + " ...");
+    std::unique_ptr<Target> board = OpenGdbTarget(request);
+    m_console.Line("identifying the device ...");
+    return board;
 }
 
 void Session::ShowTargetOutput() {

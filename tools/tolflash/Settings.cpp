@@ -30,7 +30,8 @@ const std::vector<CommandSpec>& CommandSpecs() {
         {"compare", kCompareCommand,
          "profile twice and compare the two measurements against the configured limits"},
         {"read", kReadCommand, "read target memory into a file"},
-        {"reset", kResetCommand, "reset the target and leave it halted (--reset run: running)"},
+        {"reset", kResetCommand,
+         "reset the target and leave it halted (--reset run: running; a simulated chip's core stays halted)"},
         {"list", kListCommand,
          "list the shipped simulated chips and the device descriptions of the configuration tree"},
         {"gdb-proxy", kGdbProxyCommand,
@@ -56,7 +57,7 @@ const std::vector<SettingSpec>& SettingSpecs() {
          kTargetCommands},
         {"fresh", SettingKind::kFlag, "", "start from erased flash instead of the saved state",
          kTargetCommands},
-        {"wait", SettingKind::kFlag, "", "wait while another tolflash run uses the state file",
+        {"wait", SettingKind::kFlag, "", "wait while another run (tolflash or tolsim) uses the state file",
          kTargetCommands},
         {"gdb", SettingKind::kValue, "HOST:PORT",
          "work on the board behind this GDB server instead of a simulated chip", kBoardCommands},
@@ -79,13 +80,15 @@ const std::vector<SettingSpec>& SettingSpecs() {
         {"json", SettingKind::kFlag, "", "print one JSON result on standard output, nothing else",
          kEveryCommand & ~kGdbProxyCommand},
         {"erase-selection", SettingKind::kValue, "necessary|selected",
-         "erase only the sectors the load touches, or the selected sectors", kProgramCommand},
+         "erase only the sectors the load touches (the default), or the selected sectors", kProgramCommand},
         {"sectors", SettingKind::kList, "LIST",
          "selected sectors: all, BANK:*, BANK:SECTOR, BANK:FIRST-LAST or BANK:OTP (blank-check), separated "
          "by commas",
          kProgramCommand | kEraseCommand | kBlankCheckCommand | kProfilingCommands},
         {"verify-setting", SettingKind::kValue, "fast|full|none",
-         "verify by signature, against a copy in target RAM, or not at all (program only)",
+         "verify by signature (fast, the default), against a copy in target RAM (full), or, when "
+         "programming, not "
+         "at all (none)",
          kLoadCommands | kGdbProxyCommand},
         {"blank-check", SettingKind::kFlag, "", "blank-check each piece before programming it",
          kProgramCommand},
@@ -93,7 +96,8 @@ const std::vector<SettingSpec>& SettingSpecs() {
          kProgramCommand},
         {"reset", SettingKind::kValue, "run|halt|none",
          "after programming, reset the target and leave it halted or running (default: none on the simulated "
-         "chip, halt behind a GDB server, with the server's reset command)",
+         "chip, whose core stays halted either way; halt behind a GDB server, with the server's reset "
+         "command)",
          kProgramCommand | kResetCommand},
         {"layout-svg", SettingKind::kValue, "FILE",
          "write the flash map as an SVG picture, each sector coloured by what the run did to it",
@@ -145,8 +149,8 @@ const std::vector<SettingSpec>& SettingSpecs() {
         {"format", SettingKind::kValue, "elf|hex|srec|bin", "image format (default: told by content)",
          kLoadCommands},
         {"base", SettingKind::kValue, "ADDRESS", "load address of a raw binary image", kLoadCommands},
-        {"block-size", SettingKind::kValue, "BYTES", "largest block handed to the plug-in per write",
-         kLoadCommands},
+        {"block-size", SettingKind::kValue, "BYTES",
+         "largest block handed to the plug-in per write (default 65536)", kLoadCommands},
         {"allow-incomplete", SettingKind::kFlag, "",
          "accept a HEX or S-record image without its end or count record (with a warning)", kLoadCommands},
         {"force", SettingKind::kFlag, "", "load an ELF image whose byte order is not the chip's",
@@ -180,10 +184,17 @@ std::string SettingValues::ValueOr(const std::string& name, const std::string& a
     return it != values.end() ? it->second : absent;
 }
 
+std::string SettingValues::Label(const std::string& name) const {
+    const auto it = origins.find(name);
+    return it != origins.end() ? it->second : "--" + name;
+}
+
 void SettingValues::MergeFrom(const SettingValues& higher) {
     for (const auto& [name, value] : higher.values) {
         values[name] = value;
+        origins.erase(name);
     }
+    origins.insert(higher.origins.begin(), higher.origins.end());
     for (const auto& [name, value] : higher.properties) {
         properties[name] = value;
     }

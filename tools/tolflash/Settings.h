@@ -51,8 +51,13 @@ const SettingSpec* FindSetting(const std::string& name);
 struct SettingValues {
     std::map<std::string, std::string> values;      // by setting name
     std::map<std::string, std::string> properties;  // host properties given by name (--set, [properties])
+    // Where a value of the options file stands ("tolflash.toml:3: crystal"), by setting name.
+    std::map<std::string, std::string> origins;
 
     bool Has(const std::string& name) const { return values.count(name) != 0; }
+    // How a message names the setting: its place in the options file when the value came from there, else
+    // the option ("--crystal").
+    std::string Label(const std::string& name) const;
     bool IsOn(const std::string& name) const;
     std::string ValueOr(const std::string& name, const std::string& absent) const;
     // Takes every value and property of `higher`, replacing its own.

@@ -13,8 +13,7 @@ SimulatedChipRequest ChipRequest(const SimulatedTargetRequest& request) {
 
 class SimulatedTarget : public Target {
   public:
-    SimulatedTarget(const SimulatedTargetRequest& request,
-                    const std::function<void(const std::string&)>& onWait)
+    SimulatedTarget(const SimulatedTargetRequest& request, const SimulatedChip::WaitNotice& onWait)
         : m_chip(ChipRequest(request), onWait), m_host(m_chip.Device(), request.sInstallDirectory) {}
 
     IFlashHost& Host() override { return m_host; }
@@ -31,6 +30,7 @@ class SimulatedTarget : public Target {
             throw ToolError(ExitCode::kTargetError, std::string("reset: ") + error);
         }
     }
+    bool CoreRunsOnItsOwn() const override { return false; }
 
   private:
     SimulatedChip m_chip;
@@ -40,7 +40,7 @@ class SimulatedTarget : public Target {
 }  // namespace
 
 std::unique_ptr<Target> OpenSimulatedTarget(const SimulatedTargetRequest& request,
-                                            const std::function<void(const std::string&)>& onWait) {
+                                            const SimulatedChip::WaitNotice& onWait) {
     return std::make_unique<SimulatedTarget>(request, onWait);
 }
 

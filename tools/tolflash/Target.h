@@ -31,6 +31,10 @@ class Target {
     // without a host, so both halt it). Throws a target error.
     enum class ResetMode { kHalt, kRun };
     virtual void Reset(ResetMode mode) = 0;
+    // Whether the core runs on its own once reset to run; a simulated chip's core stays halted.
+    virtual bool CoreRunsOnItsOwn() const { return true; }
+    // What may explain the failure of an operation, from how the target's runs ended ("" when nothing does).
+    virtual std::string FailureHint() const { return ""; }
     // What the target's side has said for the user since the last call (a GDB server's console output).
     virtual std::string TakeConsoleOutput() { return ""; }
 };
@@ -57,8 +61,9 @@ struct GdbTargetRequest {
 std::unique_ptr<Target> OpenGdbTarget(const GdbTargetRequest& request);
 
 // Throws an input error for an unknown chip, an unreadable chip file or a state file that cannot be used or
-// that another run holds; `onWait` is told the state file before a wait for it.
-std::unique_ptr<Target> OpenSimulatedTarget(const SimulatedTargetRequest& request,
-                                            const std::function<void(const std::string&)>& onWait);
+// that another run holds; `onWait` is told the state file and the run that holds it before a wait for it.
+std::unique_ptr<Target> OpenSimulatedTarget(
+    const SimulatedTargetRequest& request,
+    const std::function<void(const std::string& stateFile, const std::string& otherRun)>& onWait);
 
 }  // namespace tolflash

@@ -21,7 +21,7 @@ namespace {
 constexpr std::chrono::milliseconds kAcceptStep(100);
 
 tolflash::SimulatedChipRequest ChipRequest(const ServerOptions& options) {
-    return {options.sChip, options.sStateFile, options.bFresh, options.bWait};
+    return {options.sChip, options.sStateFile, options.bFresh, options.bWait, "tolsim"};
 }
 
 bool IsSectorStart(const sim::SimulatedDevice& device, uint32_t address) {
@@ -56,8 +56,8 @@ class Server {
           m_out(out),
           m_err(err),
           m_chip(ChipRequest(options),
-                 [this](const std::string& stateFile) {
-                     Notice("waiting for another run to finish with " + stateFile + " ...");
+                 [this](const std::string& stateFile, const std::string& otherRun) {
+                     Notice("waiting for " + otherRun + " to finish with " + stateFile + " ...");
                  }),
           m_pListener(tolflash::ListenOn(options.address, "--gdb")),
           m_console(options.bQuiet ? tolflash::ConsoleMode::kQuiet : tolflash::ConsoleMode::kPlain, out,
