@@ -39,7 +39,8 @@ fetch_xerces_source() {
     sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$apt/sources.list" 2>/dev/null || true
     local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
         -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o APT::Sandbox::User="$(id -un)" -qq)
-    apt-get "${options[@]}" update
+    # A source line of another vendor may have no source index; apt-get source then names what is missing.
+    apt-get "${options[@]}" update || echo "windows: apt-get update of the deb-src lines reported errors" >&2
     (cd "$xerces/source" && apt-get "${options[@]}" source xerces-c >/dev/null)
 }
 
