@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Compiles the code that only a Windows build sees: every source outside tests/ and bench/ that has a Windows
-# branch or includes a header that has one, with the MinGW-w64 cross compiler (syntax only, warnings as
-# errors) and the include directories and definitions its CMake target gives it, read from the
+# Compiles the code that only a Windows build sees and that the Windows DLL does not build (scripts/windows.sh
+# builds the plug-in and its logging stand-in for real): every source outside src/, logging/, tests/ and bench/
+# that has a Windows branch or includes a header that has one, with the MinGW-w64 cross compiler (syntax only,
+# warnings as errors) and the include directories and definitions its CMake target gives it, read from the
 # compile_commands.json of a build tree that this script configures. Fails, too, when a file with a Windows
 # branch is compiled by none of the sources below, so that new Windows code is never left unchecked.
 #   scripts/check-windows.sh [BUILD]      (default build/windows; configured only, nothing is built)
@@ -11,25 +12,11 @@ build="${1:-$root/build/windows}"
 compiler=x86_64-w64-mingw32-g++
 
 checked=(
+    hostkit/src/DescriptorBuffer.cpp
     hostkit/src/ReplacingFile.cpp
-    logging/src/FileLogger.cpp
-    logging/src/FormattingLogger.cpp
-    logging/src/LoggerFactory.cpp
     remote/src/SocketPlatform.cpp
     remote/src/TcpListener.cpp
     remote/src/TcpStream.cpp
-    src/boundary/CreateFlashDevice2.cpp
-    src/boundary/TargetAccess.cpp
-    src/config/LookUpBankInfo.cpp
-    src/flash/BlankCheck.cpp
-    src/flash/CalculatePSA.cpp
-    src/flash/Erase.cpp
-    src/flash/InitializeDevice.cpp
-    src/flash/Program.cpp
-    src/flash/Verify.cpp
-    src/flash/WriteDataToFlash.cpp
-    src/profiling/CompareProfiles.cpp
-    src/profiling/Profile.cpp
     tools/shared/Interruption.cpp
     tools/shared/SimulatedChip.cpp
     tools/shared/StateDirectory.cpp
@@ -46,13 +33,8 @@ checked=(
     tools/tolflash/main.cpp
     tools/tolsim/Application.cpp
 )
-# Left out, as the cross compiler cannot read what they include:
-# - src/boundary/FlashTolvaric.cpp, src/config/LoadConfiguration.cpp, src/config/LookUpPLLValues.cpp,
-#   src/config/PartIdentification.cpp, src/config/XMLConfigReader.cpp: they include qx_logger/Logging.h (the
-#   two lookups common/Platform.h too), but also Xerces-C, whose installed configuration header
-#   (xercesc/util/Xerces_autoconf_config.hpp) describes the Linux build of that library.
-# - tests/ and bench/ as a whole: they are built for Linux only (they start processes with fork and exec,
-#   load the plug-in with dlopen and talk over POSIX sockets).
+# Left out: tests/ and bench/ as a whole: they are built for Linux only (they start processes with fork and
+# exec, load the plug-in with dlopen and talk over POSIX sockets).
 # Boost's and toml++'s headers are the same on every platform (only their compiled libraries differ), so the
 # cross compiler reads them from a directory of links; /usr/include itself it must not see, as its C library
 # headers are glibc's.
@@ -114,7 +96,7 @@ unchecked_windows_files() {
     while IFS= read -r file; do
         grep -qxF "$root/$file" <<<"$compiled" || echo "$file"
     done < <(git -C "$root" grep -lwE '_WIN32|_WIN64|_MSC_VER|__MINGW32__|__MINGW64__' -- '*.c' '*.cc' '*.cpp' \
-        '*.h' '*.hpp' ':!tests' ':!bench')
+        '*.h' '*.hpp' ':!tests' ':!bench' ':!src' ':!logging')
 }
 
 command -v "$compiler" >/dev/null || {

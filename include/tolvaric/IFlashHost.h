@@ -35,7 +35,8 @@ class IFlashHost {
     virtual const char* ReportError(const char* text) = 0;                       // 19
     virtual const char* DisplayMessage(const char* text) = 0;                    // 20
     virtual const char* GetInstallDirectory() = 0;                               // 21
-    virtual const char* Yield(uint32_t value) = 0;                               // 22
+    // In parentheses: <windows.h> defines Yield as a macro, which a host may include first.
+    virtual const char*(Yield)(uint32_t value) = 0;  // 22
 
   protected:
     ~IFlashHost() = default;

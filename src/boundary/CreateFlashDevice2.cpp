@@ -3,6 +3,7 @@
 #include "boundary/DefaultConverter.h"
 #include "boundary/ExceptionSafeFlashDevice.h"
 #include "boundary/FlashTolvaric.h"
+#include "config/InitializeXerces.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ extern "C" TOLVARIC_FLASH_API const char* CreateFlashDevice2(const char* targetN
                                                              const char* reservedText, IFlashHost* host,
                                                              IFlashDevice2** device) {
     return GuardedCall(FactoryError(), [&] {
+        InitializeXerces();
         IFlashDevice2* created = new TolvaricFlashDevice(host, targetName, cpuIsaName, reservedText);
         *device = created;
     });

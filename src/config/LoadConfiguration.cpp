@@ -1,6 +1,6 @@
 // The configuration load that every availability query runs: nothing is kept from one load to the next, every
 // file is read and validated again and the device description is rebuilt from what the files say now.
-#include <boost/filesystem.hpp>
+#include <filesystem>
 
 #include "boundary/FlashTolvaric.h"
 #include "boundary/Trace.h"
@@ -22,7 +22,7 @@ std::string Pieces(std::initializer_list<const char*> pieces) {
 // A status query that fails for another reason than a missing path raises.
 std::string FindBaseDirectory(const std::string& installDirectory) {
     const std::string candidate = installDirectory + Pieces({"..", "..", "tolvaric", "flash"});
-    if (boost::filesystem::is_directory(boost::filesystem::status(boost::filesystem::path(candidate)))) {
+    if (std::filesystem::is_directory(std::filesystem::status(std::filesystem::path(candidate)))) {
         return candidate;
     }
     return installDirectory + Pieces({"..", "..", "XKTveloBurn"});

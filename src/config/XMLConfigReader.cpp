@@ -1,6 +1,5 @@
 #include "config/XMLConfigReader.h"
 
-#include <boost/filesystem.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLPScanToken.hpp>
@@ -9,6 +8,7 @@
 #include <xercesc/util/SecurityManager.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "boundary/Trace.h"
@@ -28,8 +28,8 @@ constexpr XMLSize_t kEntityExpansionLimit = 1000;
 // A directory opens as a stream on some systems, but holds no document to parse (and Xerces loses memory
 // when it tries).
 bool OpensAsFile(const std::string& path) {
-    boost::system::error_code ignored;
-    return std::ifstream(path, std::ios::binary).is_open() && !boost::filesystem::is_directory(path, ignored);
+    std::error_code ignored;
+    return std::ifstream(path, std::ios::binary).is_open() && !std::filesystem::is_directory(path, ignored);
 }
 
 bool CanBeRead(const std::string& path) {

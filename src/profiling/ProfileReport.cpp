@@ -111,11 +111,13 @@ std::string Symbolization(FlashTolvaric& device) {
     return text;
 }
 
-// "2024-Mar-05 09:07:05"; a calendar time the C library cannot express as local time raises.
+// "2024-Mar-05 09:07:05"; a calendar time the C library cannot express as local time raises. The result is
+// where the returned pointer says: without a reentrant localtime (Windows) it is the C library's own struct,
+// and `storage` stays untouched.
 std::string LocalTimeStamp(std::time_t calendarTime) {
-    std::tm local{};
-    boost::date_time::c_time::localtime(&calendarTime, &local);
-    return boost::posix_time::to_simple_string(boost::posix_time::ptime_from_tm(local));
+    std::tm storage{};
+    const std::tm* local = boost::date_time::c_time::localtime(&calendarTime, &storage);
+    return boost::posix_time::to_simple_string(boost::posix_time::ptime_from_tm(*local));
 }
 
 }  // namespace

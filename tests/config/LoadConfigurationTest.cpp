@@ -191,7 +191,7 @@ TEST_F(LoadConfigurationTest, PlainFileAtTheFirstCandidateSelectsTheOlderLayout)
 
 TEST_F(LoadConfigurationTest, FailingStatusQueryIsRaised) {
     host.SetInstallDirectory(tree.Root() + std::string(5000, 'd') + DirectoryPiece(""));
-    EXPECT_NE(FailureText([&] { device->FlashAvailable(); }).find("boost::filesystem::status"),
+    EXPECT_NE(FailureText([&] { device->FlashAvailable(); }).find("filesystem error: status"),
               std::string::npos);
     EXPECT_TRUE(host.ReportedErrors().empty());
 }

@@ -110,7 +110,7 @@ class ScriptedHost : public IFlashHost {
     const char* ReportError(const char* text) override;
     const char* DisplayMessage(const char* text) override;
     const char* GetInstallDirectory() override;
-    const char* Yield(uint32_t value) override;
+    const char*(Yield)(uint32_t value) override;  // in parentheses: windows.h may define Yield
 
     std::vector<std::string> resetModes;  // modes of every Reset call, in order
 

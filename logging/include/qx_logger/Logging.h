@@ -6,7 +6,10 @@
 #include <string>
 
 #if defined(_WIN32)
-#if defined(QX_LOGGER_BUILDING)
+// QX_LOGGER_STATIC: the stand-in is linked into the plug-in and exports nothing.
+#if defined(QX_LOGGER_STATIC)
+#define QX_LOGGER_API
+#elif defined(QX_LOGGER_BUILDING)
 #define QX_LOGGER_API __declspec(dllexport)
 #else
 #define QX_LOGGER_API __declspec(dllimport)
