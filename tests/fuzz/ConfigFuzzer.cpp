@@ -244,9 +244,15 @@ void CheckLoad(const ChipCase& chip, TreeFile file, sim::SimulatedDevice& device
     FUZZ_CHECK(error == nullptr && available && host.Reported().empty(),
                "a file the availability does not depend on made the device unavailable");
     if (file == TreeFile::kPllSettings) {
-        // Settings that name nothing usable leave the PLL words as they were: initialisation goes on.
+        // Settings that name nothing usable leave the PLL words as they were: initialisation goes on. A file
+        // that cannot be read to its end stops it, reported once and returned with the same text.
         const char* initError = flash.PerformOperation("init");
-        FUZZ_CHECK(initError == nullptr, std::string("init failed: ") + initError);
+        if (initError != nullptr) {
+            FUZZ_CHECK(std::string(initError).rfind(kReportPrefix, 0) == 0,
+                       std::string("init failed: ") + initError);
+            FUZZ_CHECK(host.Reported().size() == 1 && host.Reported().front() == initError,
+                       std::string("init failed unreported: ") + initError);
+        }
     }
 }
 
