@@ -18,6 +18,7 @@
 #include "profiling/SectorSelection.h"
 #include "tolvaric/HostRegisterIds.h"
 #include "tolvaric/IFlashHost.h"
+#include "tolvaric/MemoryMapWord.h"
 #include "tolvaric/PropertyValues.h"
 
 class XMLConfigReader;
@@ -25,7 +26,7 @@ class XMLConfigReader;
 // Host register ids and target addresses the library relies on.
 using tolvaric::kDapRegisterId;
 using tolvaric::kProgramCounterId;
-constexpr uint32_t kMemoryMapWordAddress = 0xFFFFFFC4;
+using tolvaric::kMemoryMapWordAddress;
 constexpr uint32_t kDeviceIdAddress = 0xFFFFFFF0;
 constexpr uint32_t kYieldValue = 50;
 using tolvaric::kNecessarySectorsOnly;
