@@ -25,8 +25,8 @@ class XMLConfigReader;
 
 // Host register ids and target addresses the library relies on.
 using tolvaric::kDapRegisterId;
-using tolvaric::kProgramCounterId;
 using tolvaric::kMemoryMapWordAddress;
+using tolvaric::kProgramCounterId;
 constexpr uint32_t kDeviceIdAddress = 0xFFFFFFF0;
 constexpr uint32_t kYieldValue = 50;
 using tolvaric::kNecessarySectorsOnly;
