@@ -90,6 +90,13 @@ class CountingRelay {
         const std::lock_guard<std::mutex> lock(m_mutex);
         return m_tally;
     }
+    // Starts counting afresh (the server's offer is kept).
+    void Clear() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const uint64_t offered = m_tally.ullPacketSize;
+        m_tally = PacketTally{};
+        m_tally.ullPacketSize = offered;
+    }
 
   private:
     static constexpr std::chrono::milliseconds kPoll{50};

@@ -1,9 +1,11 @@
 // How near a load over the GDB remote protocol comes to the fewest packets it could take: tolflash's program
-// of a 2 MB image into tolsim over --gdb, the same image through gdb-proxy by GDB's own load, and a sparse
-// image of 500 small blocks, each with a counting relay between the host and tolsim. The floor is the image
-// in full X packets at the PacketSize tolsim offers (one run of adjacent bytes after another) plus one round
-// trip per algorithm run; reported per load are the packets by kind, the runs, the floor and the ratio of
-// the packets to it (goals: at most 1.3 for the 2 MB loads, at most 2 for the sparse one).
+// of a 2 MB image into tolsim over --gdb, the same image through gdb-proxy by GDB's own load, a sparse image
+// of 500 small blocks, and a 3-byte patch into the programmed 2 MB with --keep-unwritten (the sector's other
+// bytes read and programmed back with it), each with a counting relay between the host and tolsim. The floor
+// is the image in full X packets at the PacketSize tolsim offers (one run of adjacent bytes after another)
+// plus one round trip per algorithm run; reported per load are the packets by kind, the runs, the floor and
+// the ratio of the packets to it (goals: at most 1.3 for the 2 MB loads, at most 2 for the sparse one). The
+// patch's floor counts its 3 bytes only: its packets are mostly the sector read and programmed back.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -35,6 +37,11 @@ struct ImageRun {
 
 std::vector<ImageRun> WholeImage() {
     return {{bench::kImageAddress, bench::Image()}};
+}
+
+// Three bytes into the middle of the 2 MB image's first sector.
+std::vector<ImageRun> Patch() {
+    return {{bench::kImageAddress + 0x8001, {0x12, 0x34, 0x56}}};
 }
 
 std::vector<ImageRun> SparseImage() {
@@ -106,15 +113,24 @@ std::unique_ptr<test_support::BackgroundProcess> StartTolsim(const test_support:
     return server;
 }
 
-enum class Way { kProgram, kProxyLoad };
+enum class Way { kProgram, kProxyLoad, kKeepUnwritten };
 
-// The load's command: tolflash program over the relay, or GDB's load through the proxy over it.
+test_support::ProcessEnd Program(const std::string& relay, const std::string& image,
+                                 const std::vector<std::string>& options = {}) {
+    std::vector<std::string> arguments = {
+        "program",           image,       "--gdb",   relay,  "--core", "r4be", "--verify-setting", "fast",
+        "--erase-selection", "necessary", "--reset", "none", "--quiet"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return test_support::BackgroundProcess(TOLFLASH_BINARY, arguments).Finish();
+}
+
+// The load's command: tolflash program over the relay (with --keep-unwritten for the patch), or GDB's load
+// through the proxy over it.
 test_support::ProcessEnd Load(Way way, const std::string& relay, const std::string& image) {
-    if (way == Way::kProgram) {
-        return test_support::BackgroundProcess(
-                   TOLFLASH_BINARY, {"program", image, "--gdb", relay, "--core", "r4be", "--verify-setting",
-                                     "fast", "--erase-selection", "necessary", "--reset", "none", "--quiet"})
-            .Finish();
+    if (way != Way::kProxyLoad) {
+        return Program(relay, image,
+                       way == Way::kKeepUnwritten ? std::vector<std::string>{"--keep-unwritten"}
+                                                  : std::vector<std::string>{});
     }
     return test_support::BackgroundProcess(
                kGdb, {"-batch", "-nx", "-ex",
@@ -138,6 +154,11 @@ void BM_GdbPacketFloor(benchmark::State& state, Way way, std::vector<ImageRun> (
         std::string address;
         const auto tolsim = StartTolsim(directory, address);
         bench::CountingRelay relay(address);
+        if (way == Way::kKeepUnwritten) {
+            WriteHex(WholeImage(), directory.Path() + "whole.hex");
+            Program(relay.Address(), directory.Path() + "whole.hex");
+            relay.Clear();
+        }
         state.ResumeTiming();
         const test_support::ProcessEnd end = Load(way, relay.Address(), directory.Path() + "image.hex");
         state.PauseTiming();
@@ -167,6 +188,10 @@ BENCHMARK_CAPTURE(BM_GdbPacketFloor, proxy_load_2MB, Way::kProxyLoad, WholeImage
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_GdbPacketFloor, program_sparse_500_blocks, Way::kProgram, SparseImage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_GdbPacketFloor, keep_unwritten_patch_3_bytes, Way::kKeepUnwritten, Patch)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
