@@ -6,16 +6,14 @@
 // run, and wall time.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "BackgroundProcess.h"
+#include "CountingRelay.h"
 #include "FastVerifyLoad.h"
 #include "TempDirectory.h"
 #include "boundary/FlashTolvaric.h"
@@ -36,17 +34,7 @@ class CountingStream : public remote::ByteStream {
         : m_stream(std::move(stream)), m_kinds(kinds) {}
 
     bool Write(std::string_view bytes) override {
-        for (size_t start = bytes.find('$'); start != std::string_view::npos;
-             start = bytes.find('$', start + 1)) {
-            size_t end = start + 1;
-            // q, Q and v packets are named by their letters; the others by their first.
-            const bool named = start + 1 < bytes.size() && std::strchr("qQv", bytes[start + 1]) != nullptr;
-            while (end < bytes.size() && (end == start + 1 || named) &&
-                   std::isalpha(static_cast<unsigned char>(bytes[end])) != 0) {
-                ++end;
-            }
-            ++m_kinds[std::string(bytes.substr(start + 1, std::min<size_t>(end - start - 1, 8)))];
-        }
+        m_cutter.Feed(bytes, [&](std::string_view body) { ++m_kinds[bench::PacketKind(body)]; });
         return m_stream->Write(bytes);
     }
     remote::ReadResult Read(std::chrono::milliseconds timeout) override { return m_stream->Read(timeout); }
@@ -55,6 +43,7 @@ class CountingStream : public remote::ByteStream {
   private:
     std::unique_ptr<remote::ByteStream> m_stream;
     std::map<std::string, uint64_t>& m_kinds;
+    bench::PacketCutter m_cutter;
 };
 
 // tolsim serving a fresh default chip to one client, at `latencyMs` per reply.

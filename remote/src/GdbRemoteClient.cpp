@@ -90,6 +90,7 @@ void GdbRemoteClient::ReadFeatures(const std::string& reply, const std::string& 
         m_features.bMemoryMap |= feature == kMemoryMapFeature;
         m_features.bMultiprocess |= feature == "multiprocess+";
         m_features.bVContSupported |= feature == "vContSupported+";
+        m_features.bHardwareBreakpoints |= feature == "hwbreak+";
     }
 }
 

@@ -88,6 +88,9 @@ void GdbRemotePort::ReadTarget() {
         m_ram = ReadMemoryMapRam(m_client.ReadMemoryMap());
     }
     m_bVContContinue = m_client.Features().bVContSupported && m_client.QueryVContContinue();
+    if (m_settings.bHardwareBreakpointsWhereOffered && m_client.Features().bHardwareBreakpoints) {
+        m_settings.breakpoints = BreakpointType::kHardware;
+    }
     m_bBigEndian = DataBigEndian();
     MatchDataByteOrder();
 }

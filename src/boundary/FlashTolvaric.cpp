@@ -19,7 +19,6 @@ bool FlashTolvaric::FlashAvailable() {
 
 void FlashTolvaric::NotifyEvent(uint32_t eventCode) {
     constexpr uint32_t kKeepEraseStateEvent = 4;
-    constexpr uint32_t kResetAfterEventMemoryMap = 10;
     if (eventCode != kKeepEraseStateEvent) {
         m_bFlashErased = false;
         m_vErasedSectors.clear();
@@ -28,7 +27,7 @@ void FlashTolvaric::NotifyEvent(uint32_t eventCode) {
     m_vRanges.clear();
     uint32_t memoryMap = 0;
     ReadTargetWord(kMemoryMapWordAddress, memoryMap, 2, 0);
-    if (memoryMap == kResetAfterEventMemoryMap) {
+    if (memoryMap == tolvaric::kResetAfterEventMemoryMap) {
         ResetTarget(1);
     }
 }
@@ -48,11 +47,9 @@ bool FlashTolvaric::IsAddressInRanges(uint32_t address, uint32_t offset, bool co
 }
 
 bool FlashTolvaric::IsFlashAddress(uint32_t address) {
-    constexpr uint32_t kOffsetMemoryMap = 5;
-    constexpr uint32_t kAliasOffset = 0x08000000;
     uint32_t memoryMap = 0;
     ReadTargetWord(kMemoryMapWordAddress, memoryMap, 2, 0);
-    const uint32_t offset = memoryMap == kOffsetMemoryMap ? kAliasOffset : 0;
+    const uint32_t offset = memoryMap == tolvaric::kAliasedMemoryMap ? tolvaric::kAliasOffset : 0;
     if (IsAddressInRanges(address, offset, false)) {
         return true;
     }

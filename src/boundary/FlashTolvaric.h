@@ -18,14 +18,15 @@
 #include "profiling/SectorSelection.h"
 #include "tolvaric/HostRegisterIds.h"
 #include "tolvaric/IFlashHost.h"
+#include "tolvaric/MemoryMapWord.h"
 #include "tolvaric/PropertyValues.h"
 
 class XMLConfigReader;
 
 // Host register ids and target addresses the library relies on.
 using tolvaric::kDapRegisterId;
+using tolvaric::kMemoryMapWordAddress;
 using tolvaric::kProgramCounterId;
-constexpr uint32_t kMemoryMapWordAddress = 0xFFFFFFC4;
 constexpr uint32_t kDeviceIdAddress = 0xFFFFFFF0;
 constexpr uint32_t kYieldValue = 50;
 using tolvaric::kNecessarySectorsOnly;

@@ -87,6 +87,13 @@ TEST_P(TolflashGdbTest, EveryCommandLeavesTheFlashTheDirectChipLeaves) {
     Both({"erase"});  // neither state file exists yet: both start from a new chip
     Both({"program", kExamples + "blinky.elf", elfForce});
     Both({"program", Path("sparse.hex"), "--verify-setting", "full"});
+    // tolsim offers hardware breakpoints, so the runs above end at Z1 breakpoints; software ones, which a
+    // server without hwbreak+ gets, program the same again.
+    const ToolRun software =
+        RunServed({"program", Path("sparse.hex"), "--gdb-breakpoints", "sw", "--no-skip-unchanged"});
+    EXPECT_EQ(software.exitCode, 0) << software.sErr;
+    EXPECT_TRUE(ReadWholeFile(Direct()) == ReadWholeFile(Served()))
+        << "software breakpoints: the flash differs";
     // Two pieces in one correction unit, and the sector's other data kept, with automatic ECC.
     m_directory.WriteFile("units.hex", IntelHex({{0x0, 5}, {0x7, 1}}));
     Both({"program", Path("units.hex"), "--auto-ecc", "--keep-unwritten"});

@@ -166,16 +166,16 @@ TEST_F(TolflashTest, BadInputIsRefusedByNameAndNothingReachesTheTarget) {
     }
 }
 
-// The check that an image lies in flash looks at its last byte too: an image running out of an area that ends
-// in the middle of a 4 KiB page (the OTP correction bytes end at 0xF00407FF) is refused before the erase of
-// the selected sectors.
+// The check that an image lies in flash looks at every byte: an image running out of an area that ends in the
+// middle of a 4 KiB page (the OTP correction bytes end at 0xF00407FF) is refused, naming the first byte
+// outside, before the erase of the selected sectors.
 TEST_F(TolflashTest, ImageRunningPastAnAreaEndingMidPageIsRefusedBeforeAnythingIsErased) {
     ASSERT_EQ(Run({"program", kExamples + "blinky.hex", "--fresh"}).exitCode, 0);
     m_directory.WriteFile("otp.hex", cli_test::IntelHex({{0xF0040700, 0x110}}));
     const ToolRun run =
         Run({"program", Path("otp.hex"), "--otp", "--erase-selection", "selected", "--sectors", "0:0"});
     EXPECT_EQ(run.exitCode, 3) << run.sErr;
-    EXPECT_TRUE(Contains(run.sErr, "otp.hex: data at 0xF004080F lies outside flash")) << run.sErr;
+    EXPECT_TRUE(Contains(run.sErr, "otp.hex: data at 0xF0040800 lies outside flash")) << run.sErr;
     EXPECT_TRUE(ReadBack(0, 240) == ReadWholeFile(kExamples + "blinky.bin")) << "sector 0 was erased";
 }
 

@@ -228,17 +228,41 @@ TEST_F(GdbRemotePortTest, RegistersFallBackToGAndGForGood) {
               "reading the registers (g): the GDB server sent 32 bytes, without cpsr");
 }
 
-TEST_F(GdbRemotePortTest, BreakpointsOfTheTypeSet) {
-    GdbServerSettings settings = PresetFor(GdbServerKind::kGeneric);
-    settings.bigEndian = false;
-    settings.breakpoints = remote::BreakpointType::kHardware;
-    ExpectDescription(server, false);
-    server.Expect("vCont?", "vCont;c").Expect("p19", kLittleCpsr);  // CPSR.E matches the order given
-    GdbRemotePort& port = Open(settings);
-    EXPECT_TRUE(port.BreakpointsKeepMemory());
-    server.Expect("Z1,8000040,4", "OK").Expect("z1,8000040,4", "OK");
-    port.SetBreakpoint(0x08000040);
-    port.ClearBreakpoint(0x08000040);
+// The type set is used; "hardware where offered" takes Z1 only from a server that says hwbreak+.
+TEST_F(GdbRemotePortTest, BreakpointsOfTheTypeSetOrOffered) {
+    constexpr const char* kPlain = "PacketSize=1000;qXfer:features:read+;vContSupported+";
+    const std::string withHardware = std::string(kPlain) + ";hwbreak+";
+    struct Case {
+        remote::BreakpointType type;
+        bool whereOffered;
+        std::string supported;
+        bool keepsMemory;
+        const char* insert;
+        const char* remove;
+    };
+    const Case cases[] = {
+        {remote::BreakpointType::kHardware, false, kPlain, true, "Z1,8000040,4", "z1,8000040,4"},
+        {remote::BreakpointType::kSoftware, false, withHardware, false, "Z0,8000040,4", "z0,8000040,4"},
+        {remote::BreakpointType::kSoftware, true, withHardware, true, "Z1,8000040,4", "z1,8000040,4"},
+        {remote::BreakpointType::kSoftware, true, kPlain, false, "Z0,8000040,4", "z0,8000040,4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.supported + (c.whereOffered ? ", hardware where offered" : ""));
+        MockGdbServer own;
+        GdbServerSettings settings = PresetFor(GdbServerKind::kGeneric);
+        settings.bigEndian = false;
+        settings.breakpoints = c.type;
+        settings.bHardwareBreakpointsWhereOffered = c.whereOffered;
+        ExpectDescription(own, false, c.supported);
+        own.Expect("vCont?", "vCont;c").Expect("p19", kLittleCpsr);  // CPSR.E matches the order given
+        {
+            GdbRemotePort port(own.Connect(), settings);
+            EXPECT_EQ(port.BreakpointsKeepMemory(), c.keepsMemory);
+            own.Expect(c.insert, "OK").Expect(c.remove, "OK").Expect("D", "OK");
+            port.SetBreakpoint(0x08000040);
+            port.ClearBreakpoint(0x08000040);
+        }
+    }
 }
 
 TEST_F(GdbRemotePortTest, ResumesWithCAddrOrVContAndTellsHowTheRunEnded) {

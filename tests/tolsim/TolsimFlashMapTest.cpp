@@ -7,7 +7,8 @@
 namespace tolsim_test {
 namespace {
 
-constexpr const char* kSupported = "PacketSize=4000;QStartNoAckMode+;qXfer:features:read+;vContSupported+";
+constexpr const char* kSupported =
+    "PacketSize=4000;QStartNoAckMode+;qXfer:features:read+;vContSupported+;hwbreak+";
 
 class TolsimFlashMapTest : public TolsimFixture {
   protected:

@@ -14,7 +14,7 @@ TEST_F(TolsimProtocolTest, AnnouncesItsFeaturesAndDescribesTheCoreItRuns) {
         SCOPED_TRACE(chip);
         Start(chip);
         EXPECT_EQ(Request("qSupported:multiprocess+;swbreak+;xmlRegisters=arm"),
-                  "PacketSize=4000;QStartNoAckMode+;qXfer:features:read+;vContSupported+");
+                  "PacketSize=4000;QStartNoAckMode+;qXfer:features:read+;vContSupported+;hwbreak+");
         const std::string xml = m_pClient->ReadObject("qXfer:features:read:target.xml:");
         EXPECT_TRUE(Contains(xml, "<feature name=\"org.gnu.gdb.arm.core\">")) << xml;
         // The M3 runs on the R5 model too: a CPSR, no M-profile xPSR.

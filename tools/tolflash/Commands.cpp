@@ -283,7 +283,7 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     CheckLoadDoesSomething(plan, preparation.properties, verifyOnly);
     CheckKeepUnwritten(settings, preparation.properties);
     FlashDriver& driver = Connect(session, preparation);
-    driver.CheckInFlash(plan, image.Source());
+    driver.CheckInFlash(plan, preparation.description, image.Source());
     result.fields.insert("image", image.Source());
     AddLoadFigures(plan, result);
     if (settings.IsOn("dry-run")) {

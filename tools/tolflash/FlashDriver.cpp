@@ -1,5 +1,8 @@
 #include "FlashDriver.h"
 
+#include <map>
+
+#include "FlashAnswerSpans.h"
 #include "TargetReading.h"
 #include "ToolError.h"
 #include "common/TextFormat.h"
@@ -8,10 +11,6 @@
 
 namespace tolflash {
 namespace {
-
-// Flash areas and the gaps between them are at least this large and aligned to it, so probing each run at
-// this step finds any gap inside it.
-constexpr uint32_t kFlashProbeStep = 0x1000;
 
 ToolError PluginFailure(const std::string& context, const char* error) {
     return ToolError(ClassifyPluginError(error), context + ": " + error);
@@ -67,19 +66,21 @@ bool FlashDriver::IsFlashAddress(uint32_t address) {
     return result;
 }
 
-void FlashDriver::CheckInFlash(const LoadPlan& plan, const std::string& source) {
+void FlashDriver::CheckInFlash(const LoadPlan& plan, const DeviceDescription& device,
+                               const std::string& source) {
+    const FlashAnswerSpans spans(device);
+    std::map<uint32_t, bool> answers;  // by the span's first address: the plug-in's answer for the session
     for (const ImageBlock& run : plan.WrittenRuns()) {
-        const uint64_t last = run.End() - 1;
-        for (uint64_t address = run.uiAddress; address <= last;
-             address = (address / kFlashProbeStep + 1) * kFlashProbeStep) {
-            if (!IsFlashAddress(static_cast<uint32_t>(address))) {
-                throw InputError(FormatText("%s: data at 0x%08X lies outside flash", source.c_str(),
-                                            static_cast<uint32_t>(address)));
+        for (uint64_t address = run.uiAddress; address < run.End();) {
+            const auto at = static_cast<uint32_t>(address);
+            auto answer = answers.find(spans.SpanStart(at));
+            if (answer == answers.end()) {
+                answer = answers.emplace(spans.SpanStart(at), IsFlashAddress(at)).first;
             }
-        }
-        if (!IsFlashAddress(static_cast<uint32_t>(last))) {
-            throw InputError(FormatText("%s: data at 0x%08X lies outside flash", source.c_str(),
-                                        static_cast<uint32_t>(last)));
+            if (!answer->second) {
+                throw InputError(FormatText("%s: data at 0x%08X lies outside flash", source.c_str(), at));
+            }
+            address = spans.SpanEnd(at);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Console.h"
+#include "DeviceDescription.h"
 #include "FailedErase.h"
 #include "Image.h"
 #include "LoadPlan.h"
@@ -32,9 +33,10 @@ class FlashDriver {
     // when the configuration describes no such device.
     void Connect(const std::string& targetName);
 
-    // Checks that every byte the load writes lies in flash (an input error naming the image and the address
-    // otherwise), so that nothing is written of an image that does not fit.
-    void CheckInFlash(const LoadPlan& plan, const std::string& source);
+    // Checks that every byte the load writes lies in flash (an input error naming the image and the first
+    // address outside otherwise), so that nothing is written of an image that does not fit. The plug-in is
+    // asked once per span of the device's layout over which its answer cannot change, not per address.
+    void CheckInFlash(const LoadPlan& plan, const DeviceDescription& device, const std::string& source);
 
     // Writes the blocks and ends the load. `verifyOnly` names the phase and the failure (the plug-in learns
     // it from its property). A failed write still ends the load, then throws: a verification failure (naming

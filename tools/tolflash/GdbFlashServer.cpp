@@ -203,7 +203,7 @@ bool GdbFlashServer::Load(const std::vector<remote::FlashBlock>& blocks) {
 std::string GdbFlashServer::LoadOnTarget(FlashTarget& target, const std::vector<ImageBlock>& pieces) {
     PluginOnTarget plugin(target, m_sPlugin, m_console);
     const LoadPlan plan(pieces, m_properties, m_description);
-    plugin.Driver().CheckInFlash(plan, kLoadSource);
+    plugin.Driver().CheckInFlash(plan, m_description, kLoadSource);
     LoadRequest request;
     request.bSkipUnchanged = true;
     request.uiBlockSize = kBlockSize;

@@ -61,6 +61,8 @@ remote::GdbServerSettings GdbServerSettingsOf(const GdbTargetRequest& request) {
     remote::GdbServerSettings settings = remote::PresetFor(ServerKind(request.sServer));
     if (request.sBreakpoints == "hw") {
         settings.breakpoints = remote::BreakpointType::kHardware;
+    } else if (request.sBreakpoints.empty()) {
+        settings.bHardwareBreakpointsWhereOffered = true;
     } else if (request.sBreakpoints != "sw") {
         throw UsageError("--gdb-breakpoints: expected sw or hw, not '" + request.sBreakpoints + "'");
     }

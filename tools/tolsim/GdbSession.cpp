@@ -23,7 +23,8 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }
 
 std::string SupportedFeatures() {
-    return FormatText("PacketSize=%zx;QStartNoAckMode+;qXfer:features:read+;vContSupported+", kPacketSize);
+    return FormatText("PacketSize=%zx;QStartNoAckMode+;qXfer:features:read+;vContSupported+;hwbreak+",
+                      kPacketSize);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ struct ServerFeatures {
     bool bMemoryMap = false;                   // qXfer:memory-map:read+
     bool bMultiprocess = false;                // multiprocess+
     bool bVContSupported = false;              // vContSupported+: vCont? names the actions
+    bool bHardwareBreakpoints = false;         // hwbreak+: the server reports hardware breakpoints it has
 };
 
 // What went over the link, for the benchmarks.

@@ -25,6 +25,9 @@ struct GdbServerSettings {
     std::vector<std::string> vResetRunCommands;
     RegisterByteOrder registerOrder = RegisterByteOrder::kTargetOrder;
     BreakpointType breakpoints = BreakpointType::kSoftware;
+    // Hardware breakpoints after all where the server offers them (hwbreak+): they leave memory alone, so
+    // nothing is taken out and put back around each load of an algorithm over its exit breakpoint.
+    bool bHardwareBreakpointsWhereOffered = false;
     // The server emulates software breakpoints instead of writing an instruction into memory (QEMU).
     bool bSoftwareBreakpointsKeepMemory = false;
     // Catch the faults of an R-class core with breakpoints on its exception vectors (undefined instruction
