@@ -125,7 +125,7 @@ TEST_F(GdbProxyTest, ServesOneClientAfterAnotherAndRelaysInterruptsAndConsoleOut
 
     const ProcessEnd ended = proxy.Stop();
     EXPECT_EQ(ended.exitCode, 0) << ended.sErr;
-    EXPECT_EQ(Occurrences(ended.sOut, "GDB connected\n"), 2u) << ended.sOut;
+    EXPECT_EQ(Occurrences(ended.sOut, "GDB connected from 127.0.0.1:"), 2u) << ended.sOut;
     EXPECT_EQ(Occurrences(ended.sOut, "GDB disconnected\n"), 2u) << ended.sOut;
     EXPECT_EQ(tolsim->Stop().exitCode, 0);
     EXPECT_EQ(ReadBack(0, static_cast<uint32_t>(ImageBytes().size())), ImageBytes());
