@@ -121,7 +121,7 @@ void RunGdbProxy(const Invocation&, const SettingLayers& layers, Console& consol
         throw UsageError("--stdio and --listen exclude each other: GDB talks to the proxy one way");
     }
     const remote::ServerAddress address = ListenAddress(settings);
-    PacketTimeout(settings);
+    PacketTimeout(settings);  // a usage error before anything listens or connects
     CheckGdbFlashSupport(layers);
     if (settings.IsOn("stdio")) {
         ServeStandardStreams(request, layers, settings.IsOn("quiet"));

@@ -128,17 +128,21 @@ class Server {
             m_chip.Device(), link, m_counters, [this] { return KeepFlash(); },
             [] { return tolflash::InterruptionRequested(); }, flash.get());
         const SessionEnd end = session.Serve();
-        if (link.Stalled()) {
+        NoticeEnd(end, link.Stalled(), refusals.Refused());
+        return end == SessionEnd::kDetached || end == SessionEnd::kClosed;
+    }
+
+    void NoticeEnd(SessionEnd end, bool dropped, unsigned refused) {
+        if (dropped) {
             Notice(FormatText("client dropped: it began a packet and sent nothing more for %g s",
                               m_options.dPacketTimeout));
         } else {
             Notice(end == SessionEnd::kDetached ? "client detached" : "client gone");
         }
-        if (const unsigned refused = refusals.Refused()) {
+        if (refused > 0) {
             Notice(FormatText("%u other client%s refused while it was served", refused,
                               refused == 1 ? "" : "s"));
         }
-        return end == SessionEnd::kDetached || end == SessionEnd::kClosed;
     }
 
     bool KeepFlash() {
