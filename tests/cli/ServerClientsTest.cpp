@@ -15,6 +15,8 @@ using tolsim_test::RspClient;
 // Short, so that the test's idle client stays idle longer than this while the refusals are made.
 constexpr const char* kPacketTimeout = "0.5";
 constexpr size_t kOthers = 6;
+// A refusal comes within a second or two; the bound is generous.
+constexpr std::chrono::seconds kRefusalBound(10);
 
 struct Server {
     const char* pName;
@@ -77,7 +79,7 @@ TEST_P(ServerClientsTest, OthersAreRefusedNamingTheOneServedWhichIsDroppedWhenIt
     // Several at once; the first sends nothing and gets the refusal unasked.
     std::vector<std::unique_ptr<RspClient>> others;
     for (size_t i = 0; i < kOthers; ++i) {
-        others.push_back(std::make_unique<RspClient>(port));
+        others.push_back(std::make_unique<RspClient>(port, kRefusalBound));
         ASSERT_TRUE(others.back()->Connected());
         if (i > 0) {
             others.back()->SendRaw(remote::FramePacket("qSupported:multiprocess+"));
