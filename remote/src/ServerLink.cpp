@@ -10,10 +10,27 @@ constexpr std::chrono::milliseconds kWaitStep(100);
 
 }  // namespace
 
-ServerLink::ServerLink(ByteStream& connection, std::chrono::milliseconds latency, LinkCounters& counters)
-    : m_connection(connection), m_latency(latency), m_counters(counters) {}
+ServerLink::ServerLink(ByteStream& connection, std::chrono::milliseconds latency,
+                       std::chrono::milliseconds packetTimeout, LinkCounters& counters)
+    : m_connection(connection), m_latency(latency), m_packetTimeout(packetTimeout), m_counters(counters) {}
+
+bool ServerLink::PacketStalled() {
+    if (m_reader.Pending() == 0) {
+        m_packetBegun.reset();
+        return false;
+    }
+    const Clock::time_point now = Clock::now();
+    if (!m_packetBegun) {
+        m_packetBegun = now;
+    }
+    return now - *m_packetBegun >= m_packetTimeout;
+}
 
 bool ServerLink::Pump(std::chrono::milliseconds timeout) {
+    if (m_bOpen && PacketStalled()) {
+        m_bStalled = true;
+        m_bOpen = false;
+    }
     if (!m_bOpen) {
         return false;
     }

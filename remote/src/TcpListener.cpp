@@ -20,6 +20,10 @@ struct TcpListener::Socket {
 
 namespace {
 
+// The clients that connect while one is served wait here until the server answers them (with a refusal), so
+// the queue is as long as the system allows.
+constexpr int kBacklog = SOMAXCONN;
+
 ListenFailure FailureOf(int error) {
 #if defined(_WIN32)
     switch (error) {
@@ -86,7 +90,7 @@ NativeSocket ListenOn(const addrinfo& candidate, int& error) {
         setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse) !=
             0 ||
         bind(handle, candidate.ai_addr, static_cast<int>(candidate.ai_addrlen)) != 0 ||
-        listen(handle, 1) != 0) {
+        listen(handle, kBacklog) != 0) {
         error = LastError();
         if (handle != kNoSocket) {
             CloseSocket(handle);
@@ -119,8 +123,12 @@ TcpListener::TcpListener(const ServerAddress& address) : m_pSocket(std::make_uni
 
 TcpListener::~TcpListener() = default;
 
+bool TcpListener::Queued(std::chrono::milliseconds timeout) {
+    return PollOne(m_pSocket->handle, POLLIN, PollMilliseconds(timeout)) > 0;
+}
+
 std::unique_ptr<ByteStream> TcpListener::Accept(std::chrono::milliseconds timeout) {
-    if (PollOne(m_pSocket->handle, POLLIN, PollMilliseconds(timeout)) <= 0) {
+    if (!Queued(timeout)) {
         return nullptr;
     }
     const NativeSocket client = AcceptOne(m_pSocket->handle);
@@ -128,7 +136,10 @@ std::unique_ptr<ByteStream> TcpListener::Accept(std::chrono::milliseconds timeou
         return nullptr;
     }
     PrepareConnection(client);
-    return StreamOver(client, "client");
+    sockaddr_storage peer = {};
+    socklen_t length = sizeof peer;
+    const bool named = getpeername(client, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+    return StreamOver(client, named ? NumericAddress(peer, length) : "client");
 }
 
 }  // namespace remote

@@ -60,7 +60,8 @@ TEST(GdbProxyAcknowledgmentTest, AcknowledgmentsEndOnlyWhenTheServerAgrees) {
         layers.commandLine.values["tree"] = TOLVARIC_SHIPPED_TREE;
         std::ostringstream out;
         tolflash::Console console(tolflash::ConsoleMode::kQuiet, out, out);
-        tolflash::GdbProxy proxy(gdb, server.Connect(), tolflash::GdbTargetRequest{}, layers, console);
+        tolflash::GdbProxy proxy(gdb, server.Connect(), tolflash::GdbTargetRequest{}, layers,
+                                 std::chrono::seconds(10), console);
         proxy.Serve();
         EXPECT_EQ(gdb.Received(), c.gdbGets) << c.answer;
         EXPECT_EQ(server.Acks(), c.serverGets) << c.answer;

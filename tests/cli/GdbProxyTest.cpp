@@ -158,7 +158,7 @@ TEST_F(GdbProxyTest, ServesOneClientAfterAnotherAndRelaysInterruptsAndConsoleOut
 
     const ProcessEnd ended = proxy.Stop();
     EXPECT_EQ(ended.exitCode, 0) << ended.sErr;
-    EXPECT_EQ(Occurrences(ended.sOut, "GDB connected\n"), 2u) << ended.sOut;
+    EXPECT_EQ(Occurrences(ended.sOut, "GDB connected from 127.0.0.1:"), 2u) << ended.sOut;
     EXPECT_EQ(Occurrences(ended.sOut, "GDB disconnected\n"), 2u) << ended.sOut;
     EXPECT_EQ(tolsim->Stop().exitCode, 0);
     EXPECT_EQ(ReadBack(0, static_cast<uint32_t>(ImageBytes().size())), ImageBytes());
@@ -206,6 +206,9 @@ TEST_F(GdbProxyTest, RefusesWhatItCannotServeBeforeAnyGdbComes) {
          "--stdio and --listen exclude each other"},
         {{"--gdb", "127.0.0.1:1", "--listen", "nowhere"}, 2, "--listen: expected HOST:PORT"},
         {{"--gdb", "127.0.0.1:1", "--gdb-server", "other"}, 2, "--gdb-server: expected openocd"},
+        {{"--gdb", "127.0.0.1:1", "--packet-timeout", "0"},
+         2,
+         "--packet-timeout: expected a number of seconds up to 3600, not '0'"},
         {{"--gdb", "127.0.0.1:1", "--chip", "tv5701-r4be"}, 2, "--chip"},
         {{"--gdb", "127.0.0.1:1", "--json"}, 2, "--json"},
         {{"--gdb", "127.0.0.1:1", "--stdio", "--plugin", "missing.so"}, 3, "missing.so"},

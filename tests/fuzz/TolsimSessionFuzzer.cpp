@@ -336,7 +336,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         tolsim::ServerCounters counters;
         ClientStream stream(pieces, permissions, counters, chip.Device());
-        remote::ServerLink link(stream, std::chrono::milliseconds(0), counters);
+        // The stop request ends a session whose input ends in the middle of a packet, not the packet
+        // time-out.
+        remote::ServerLink link(stream, std::chrono::milliseconds(0), std::chrono::hours(1), counters);
         unsigned stopChecks = 0;
         tolsim::GdbSession session(
             chip.Device(), link, counters, [] { return true; }, [&] { return ++stopChecks > kStopChecks; });

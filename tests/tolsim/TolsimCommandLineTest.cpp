@@ -24,6 +24,7 @@ TEST_F(TolsimCommandLineTest, HelpAndUsageErrors) {
         {{"--gdb", "127.0.0.1:65536"}, 2, "not '127.0.0.1:65536'"},
         {{"--gdb", ":3333"}, 2, "not ':3333'"},
         {{"--latency-ms", "-1"}, 2, "--latency-ms"},
+        {{"--packet-timeout", "0"}, 2, "--packet-timeout"},
         {{"--colour"}, 2, "--colour"},
         {{"--chip", "tv9999", "--gdb", "127.0.0.1:0"},
          3,

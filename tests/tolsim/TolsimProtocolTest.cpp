@@ -150,5 +150,22 @@ TEST_F(TolsimProtocolTest, ReadsAndWritesRegistersInTheTargetsByteOrder) {
     }
 }
 
+TEST_F(TolsimProtocolTest, RegistersWrittenWithAModeChangeAreThoseOfTheNewMode) {
+    for (const std::string chip : {"tv5701-r4be", "tv5702-r4le"}) {
+        SCOPED_TRACE(chip);
+        Start(chip);
+        std::string all = Request("g");
+        ASSERT_EQ(all.size(), 17u * 8);
+        ASSERT_NE(all.substr(16 * 8), WireWord(0x000000DF)) << "the test needs a mode other than System";
+        // System mode, with SP and LR of its own: the mode must be in place before they are written, or
+        // they land in the bank of the mode that is left.
+        all.replace(13 * 8, 8, WireWord(0x08002F00));
+        all.replace(14 * 8, 8, WireWord(0x08001234));
+        all.replace(16 * 8, 8, WireWord(0x000000DF));
+        ASSERT_EQ(Request("G" + all), "OK");
+        EXPECT_EQ(Request("g"), all);
+    }
+}
+
 }  // namespace
 }  // namespace tolsim_test

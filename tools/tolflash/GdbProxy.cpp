@@ -21,9 +21,10 @@ bool IsConsoleOutput(const std::string& packet) {
 }  // namespace
 
 GdbProxy::GdbProxy(remote::ByteStream& gdb, std::unique_ptr<remote::ByteStream> server,
-                   const GdbTargetRequest& request, const SettingLayers& layers, Console& console)
+                   const GdbTargetRequest& request, const SettingLayers& layers,
+                   std::chrono::milliseconds packetTimeout, Console& console)
     : m_request(request),
-      m_gdb(gdb, std::chrono::milliseconds(0), m_counters),
+      m_gdb(gdb, std::chrono::milliseconds(0), packetTimeout, m_counters),
       m_server(std::move(server), GdbServerSettingsOf(request).replyTimeout),
       m_flash(
           layers,

@@ -24,13 +24,18 @@ namespace tolflash {
 class GdbProxy {
   public:
     // `server` is the connection to the board's GDB server that `request` names; `layers` give the tree,
-    // the plug-in and the load's settings. Throws an input error for a tree that cannot be used.
+    // the plug-in and the load's settings; GDB is dropped when it leaves a packet unfinished for
+    // `packetTimeout`. Throws an input error for a tree that cannot be used.
     GdbProxy(remote::ByteStream& gdb, std::unique_ptr<remote::ByteStream> server,
-             const GdbTargetRequest& request, const SettingLayers& layers, Console& console);
+             const GdbTargetRequest& request, const SettingLayers& layers,
+             std::chrono::milliseconds packetTimeout, Console& console);
 
-    // Relays until GDB or the server closes its connection, or the user interrupts. Throws hostkit::PortError
-    // when the server fails, a usage or input error from the flash (GdbFlashServer::Answer).
+    // Relays until GDB or the server closes its connection, GDB is dropped, or the user interrupts. Throws
+    // hostkit::PortError when the server fails, a usage or input error from the flash
+    // (GdbFlashServer::Answer).
     void Serve();
+    // Whether GDB was dropped for a packet it did not finish.
+    bool GdbDropped() const { return m_gdb.Stalled(); }
 
   private:
     // What the reply that the server owes is for.

@@ -3,12 +3,15 @@
 #include <chrono>
 #include <iostream>
 
+#include "ClientRefusals.h"
 #include "GdbFlashServer.h"
 #include "GdbProxy.h"
 #include "GdbServerChoice.h"
 #include "Interruption.h"
 #include "ListeningSocket.h"
+#include "NumberText.h"
 #include "ToolError.h"
+#include "common/TextFormat.h"
 #include "remote/PacketChannel.h"
 #include "remote/StandardStreams.h"
 
@@ -16,6 +19,7 @@ namespace tolflash {
 namespace {
 
 constexpr const char* kDefaultListenAddress = "127.0.0.1:3334";
+constexpr const char* kDefaultPacketTimeout = "10";
 // How long one wait for GDB lasts before a stop request is looked at again.
 constexpr std::chrono::milliseconds kAcceptStep(100);
 
@@ -39,17 +43,26 @@ remote::ServerAddress ListenAddress(const SettingValues& settings) {
     return *address;
 }
 
-// Relays one GDB connection over a new connection to the server, until either side ends it. Throws
-// hostkit::PortError when the server cannot be reached or fails.
+std::chrono::milliseconds PacketTimeout(const SettingValues& settings) {
+    return ParseSeconds(settings.ValueOr("packet-timeout", kDefaultPacketTimeout), "--packet-timeout");
+}
+
+// Relays one GDB connection over a new connection to the server, until either side ends it or GDB is dropped
+// for a packet it did not finish. Throws hostkit::PortError when the server cannot be reached or fails.
 void Relay(remote::ByteStream& gdb, const GdbTargetRequest& request, const SettingLayers& layers,
            Console& console) {
     const remote::GdbServerSettings settings = GdbServerSettingsOf(request);
+    const std::chrono::milliseconds packetTimeout = PacketTimeout(layers.Merged());
     GdbProxy proxy(gdb, remote::ConnectTcp(GdbServerAddressOf(request), settings.replyTimeout), request,
-                   layers, console);
+                   layers, packetTimeout, console);
     try {
         proxy.Serve();
     } catch (const remote::ServerClosed& closed) {
         console.Line(closed.what());
+    }
+    if (proxy.GdbDropped()) {
+        console.Line(FormatText("GDB dropped: it began a packet and sent nothing more for %g s",
+                                static_cast<double>(packetTimeout.count()) / 1000));
     }
 }
 
@@ -64,6 +77,25 @@ void ServeStandardStreams(const GdbTargetRequest& request, const SettingLayers& 
     }
 }
 
+// One GDB that `listener` accepted, relayed until it is done; the GDBs that come meanwhile are refused.
+void ServeOne(remote::TcpListener& listener, remote::ByteStream& gdb, const GdbTargetRequest& request,
+              const SettingLayers& layers, Console& console) {
+    console.Line("GDB connected from " + gdb.Peer());
+    const ClientRefusals refusals(listener, "tolflash gdb-proxy: the board at " + request.sAddress +
+                                                " is in use by the GDB at " + gdb.Peer() +
+                                                "; connect again once it has disconnected");
+    try {
+        Relay(gdb, request, layers, console);
+    } catch (const hostkit::PortError& error) {
+        console.Error(error.what());
+    }
+    console.Line("GDB disconnected");
+    if (const unsigned refused = refusals.Refused()) {
+        console.Line(
+            FormatText("%u other GDB connection%s refused meanwhile", refused, refused == 1 ? "" : "s"));
+    }
+}
+
 void ServeListening(const remote::ServerAddress& address, const GdbTargetRequest& request,
                     const SettingLayers& layers, Console& console) {
     const std::unique_ptr<remote::TcpListener> listener = ListenOn(address, "--listen");
@@ -74,17 +106,9 @@ void ServeListening(const remote::ServerAddress& address, const GdbTargetRequest
     console.Line("listening for GDB on " + listener->BoundAddress() + ", for the GDB server at " +
                  request.sAddress);
     while (!InterruptionRequested()) {
-        const std::unique_ptr<remote::ByteStream> gdb = listener->Accept(kAcceptStep);
-        if (!gdb) {
-            continue;
+        if (const std::unique_ptr<remote::ByteStream> gdb = listener->Accept(kAcceptStep)) {
+            ServeOne(*listener, *gdb, request, layers, console);
         }
-        console.Line("GDB connected");
-        try {
-            Relay(*gdb, request, layers, console);
-        } catch (const hostkit::PortError& error) {
-            console.Error(error.what());
-        }
-        console.Line("GDB disconnected");
     }
 }
 
@@ -97,6 +121,7 @@ void RunGdbProxy(const Invocation&, const SettingLayers& layers, Console& consol
         throw UsageError("--stdio and --listen exclude each other: GDB talks to the proxy one way");
     }
     const remote::ServerAddress address = ListenAddress(settings);
+    PacketTimeout(settings);  // a usage error before anything listens or connects
     CheckGdbFlashSupport(layers);
     if (settings.IsOn("stdio")) {
         ServeStandardStreams(request, layers, settings.IsOn("quiet"));

@@ -1,7 +1,6 @@
 #include "GdbServerChoice.h"
 
-#include <cstdlib>
-
+#include "NumberText.h"
 #include "ToolError.h"
 
 namespace tolflash {
@@ -19,15 +18,6 @@ remote::GdbServerKind ServerKind(const std::string& name) {
         }
     }
     throw UsageError("--gdb-server: expected openocd, jlink, pyocd, qemu or generic, not '" + name + "'");
-}
-
-std::chrono::milliseconds ReplyTimeout(const std::string& text) {
-    char* end = nullptr;
-    const double seconds = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(seconds > 0) || seconds > 3600) {
-        throw UsageError("--gdb-timeout: expected a number of seconds up to 3600, not '" + text + "'");
-    }
-    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
 }  // namespace
@@ -66,7 +56,7 @@ remote::GdbServerSettings GdbServerSettingsOf(const GdbTargetRequest& request) {
     } else if (request.sBreakpoints != "sw") {
         throw UsageError("--gdb-breakpoints: expected sw or hw, not '" + request.sBreakpoints + "'");
     }
-    settings.replyTimeout = ReplyTimeout(request.sTimeout);
+    settings.replyTimeout = ParseSeconds(request.sTimeout, "--gdb-timeout");
     if (request.sCore == "r4be" || request.sCore == "m3") {
         settings.bigEndian = true;
     } else if (request.sCore == "r4le") {

@@ -1,6 +1,7 @@
 #include "NumberText.h"
 
 #include <cctype>
+#include <cstdlib>
 
 #include "ToolError.h"
 
@@ -43,6 +44,15 @@ uint64_t ParseNumber(const std::string& text, const std::string& what, uint64_t 
 uint32_t ParseHexNumber(const std::string& text, const std::string& what) {
     return static_cast<uint32_t>(
         ParseDigits(HasHexPrefix(text) ? text.substr(2) : text, 16, text, what, UINT32_MAX));
+}
+
+std::chrono::milliseconds ParseSeconds(const std::string& text, const std::string& what) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(seconds > 0) || seconds > 3600) {
+        throw UsageError(what + ": expected a number of seconds up to 3600, not '" + text + "'");
+    }
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
 }  // namespace tolflash

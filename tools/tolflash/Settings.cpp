@@ -70,6 +70,10 @@ const std::vector<SettingSpec>& SettingSpecs() {
         {"gdb-timeout", SettingKind::kValue, "SECONDS",
          "how long to wait for the GDB server's answer (default 5); a run may take FlashTimeoutValue",
          kBoardCommands},
+        {"packet-timeout", SettingKind::kValue, "SECONDS",
+         "drop a GDB that began a packet and sent nothing more for this long (default 10); one idle between "
+         "packets stays",
+         kGdbProxyCommand},
         {"core", SettingKind::kValue, "r4be|r4le|m3",
          "the board's core (default: told by the GDB server's target description and the CPSR)",
          kBoardCommands},

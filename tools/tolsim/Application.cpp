@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "ChipFlashTarget.h"
+#include "ClientRefusals.h"
 #include "CommandLine.h"
 #include "Console.h"
 #include "GdbFlashServer.h"
@@ -102,10 +103,18 @@ class Server {
         }
     }
 
-    // Whether the server goes on to the next client; the caller closes the connection.
+    // Whether the server goes on to the next client; the caller closes the connection. The clients that come
+    // meanwhile are refused.
     bool Serve(remote::ByteStream& client) {
-        Notice("client connected");
-        remote::ServerLink link(client, std::chrono::milliseconds(m_options.uiLatencyMs), m_counters);
+        Notice("client " + client.Peer() + " connected");
+        const tolflash::ClientRefusals refusals(*m_pListener,
+                                                "tolsim: the simulated chip " + m_chip.Device().Chip().sName +
+                                                    " is in use by the client at " + client.Peer() +
+                                                    "; connect again once it has detached");
+        const auto packetTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::duration<double>(m_options.dPacketTimeout));
+        remote::ServerLink link(client, std::chrono::milliseconds(m_options.uiLatencyMs), packetTimeout,
+                                m_counters);
         std::unique_ptr<tolflash::GdbFlashServer> flash;
         if (m_options.bFlashMap) {
             flash = std::make_unique<tolflash::GdbFlashServer>(
@@ -119,8 +128,21 @@ class Server {
             m_chip.Device(), link, m_counters, [this] { return KeepFlash(); },
             [] { return tolflash::InterruptionRequested(); }, flash.get());
         const SessionEnd end = session.Serve();
-        Notice(end == SessionEnd::kDetached ? "client detached" : "client gone");
+        NoticeEnd(end, link.Stalled(), refusals.Refused());
         return end == SessionEnd::kDetached || end == SessionEnd::kClosed;
+    }
+
+    void NoticeEnd(SessionEnd end, bool dropped, unsigned refused) {
+        if (dropped) {
+            Notice(FormatText("client dropped: it began a packet and sent nothing more for %g s",
+                              m_options.dPacketTimeout));
+        } else {
+            Notice(end == SessionEnd::kDetached ? "client detached" : "client gone");
+        }
+        if (refused > 0) {
+            Notice(FormatText("%u other client%s refused while it was served", refused,
+                              refused == 1 ? "" : "s"));
+        }
     }
 
     bool KeepFlash() {

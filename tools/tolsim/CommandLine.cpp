@@ -43,6 +43,11 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     AddAddressOption(app, options.address);
     app.add_option("--latency-ms", options.uiLatencyMs, "delay before each reply, as a slow probe has")
         ->type_name("N");
+    app.add_option("--packet-timeout", options.dPacketTimeout,
+                   "drop a client that began a packet and sent nothing more for this long (default 10); one "
+                   "idle between packets stays")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.001, 3600.0));
     app.add_flag("--once", options.bOnce, "serve one client, then exit");
     app.add_flag("-q,--quiet", options.bQuiet, "print nothing but the address and errors");
     app.add_flag("--flash-map", options.bFlashMap,

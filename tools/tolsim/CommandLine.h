@@ -19,6 +19,7 @@ struct ServerOptions {
     bool bWait = false;      // wait while another run holds the state file
     remote::ServerAddress address;  // port 0: a free port that the system chooses
     uint32_t uiLatencyMs = 0;       // delay before each reply
+    double dPacketTimeout = 10;     // seconds a client may take to finish a packet it began
     bool bOnce = false;             // serve one client, then exit
     bool bQuiet = false;            // no notices and no counters line
     // Serve the memory map and the flash packets, programming the chip through the plug-in, so that GDB's

@@ -1,6 +1,6 @@
-// A listening TCP socket, the server's end: bound to a HOST:PORT (port 0: one the system chooses), one
-// connection queued at a time, each accepted connection a ByteStream. The platform's socket code lives in
-// remote/src/SocketPlatform.cpp alone.
+// A listening TCP socket, the server's end: bound to a HOST:PORT (port 0: one the system chooses), as many
+// connections queued as the system allows, each accepted connection a ByteStream. The platform's socket code
+// lives in remote/src/SocketPlatform.cpp alone.
 #pragma once
 
 #include <chrono>
@@ -45,7 +45,10 @@ class TcpListener {
     // Whether only this machine can connect (127.0.0.0/8, ::1).
     bool IsLoopback() const { return m_bLoopback; }
 
-    // Waits at most `timeout` for a client; nullptr when none came. The stream names the client "client".
+    // Waits at most `timeout` for a client to be queued, without accepting it; whether one is.
+    bool Queued(std::chrono::milliseconds timeout);
+    // Waits at most `timeout` for a client; nullptr when none came. The stream names the client by its
+    // numeric address ("127.0.0.1:40312"), as BoundAddress writes it.
     std::unique_ptr<ByteStream> Accept(std::chrono::milliseconds timeout);
 
   private:

@@ -2,6 +2,7 @@
 // the TCP stream of remote/ to 127.0.0.1, acknowledged until no-ack mode is agreed.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -15,7 +16,9 @@ namespace tolsim_test {
 
 class RspClient {
   public:
-    explicit RspClient(uint16_t port);
+    // `longestWait` bounds every wait for the server: a guard against one that hangs, or the generous bound
+    // of an answer that is to come at once.
+    explicit RspClient(uint16_t port, std::chrono::milliseconds longestWait = std::chrono::seconds(60));
 
     bool Connected() const { return m_stream != nullptr; }
     // Sends `payload` as a packet and returns the reply's payload ("<none>" when none came).
@@ -35,6 +38,7 @@ class RspClient {
     bool ClosedByServer();
 
   private:
+    std::chrono::milliseconds m_longestWait;
     std::unique_ptr<remote::ByteStream> m_stream;
     bool m_bAcknowledge = true;
     remote::PacketReader m_reader;

@@ -10,14 +10,12 @@ namespace tolsim_test {
 namespace {
 
 constexpr const char* kNoReply = "<none>";
-// A guard against a server that hangs, not a time limit of any behaviour.
-constexpr int kLongestWaitMs = 60'000;
 
 }  // namespace
 
-RspClient::RspClient(uint16_t port) {
+RspClient::RspClient(uint16_t port, std::chrono::milliseconds longestWait) : m_longestWait(longestWait) {
     try {
-        m_stream = remote::ConnectTcp({"127.0.0.1", port}, std::chrono::milliseconds(kLongestWaitMs));
+        m_stream = remote::ConnectTcp({"127.0.0.1", port}, m_longestWait);
     } catch (const hostkit::PortError&) {
         // Connected() tells the test.
     }
@@ -34,8 +32,7 @@ std::optional<remote::StreamEvent> RspClient::NextEvent() {
         if (std::optional<remote::StreamEvent> event = m_reader.Next()) {
             return event;
         }
-        const remote::ReadResult got =
-            m_stream ? m_stream->Read(std::chrono::milliseconds(kLongestWaitMs)) : remote::ReadResult{};
+        const remote::ReadResult got = m_stream ? m_stream->Read(m_longestWait) : remote::ReadResult{};
         if (!m_stream || got.status != remote::ReadStatus::kData) {
             return std::nullopt;
         }
