@@ -196,8 +196,8 @@ bool GdbRemoteClient::QueryVContContinue() {
     return std::find(actions.begin(), actions.end(), "c") != actions.end();
 }
 
-void GdbRemoteClient::Continue(std::optional<uint32_t> address) {
-    m_channel.Send(address ? FormatText("c%x", *address) : std::string("c"));
+void GdbRemoteClient::Continue() {
+    m_channel.Send("c");
 }
 
 void GdbRemoteClient::ContinueAll() {

@@ -175,18 +175,19 @@ void GdbRemotePort::ClearBreakpoint(uint32_t address) {
 
 Halt GdbRemotePort::Resume(std::optional<uint32_t> startAt, std::chrono::milliseconds timeout) {
     ArmFaultCatch();
-    // The instruction set the run starts in, where the server or a caught fault's PC needs it.
-    const bool needsThumb = Profile() == hostkit::CoreProfile::kRClass &&
-                            ((startAt && m_settings.bStartAddressSetsThumb) || m_settings.bCatchFaults);
+    // The instruction set the run starts in, where a caught fault's PC needs it.
+    const bool needsThumb = Profile() == hostkit::CoreProfile::kRClass && m_settings.bCatchFaults;
     m_bThumbRun = needsThumb && (Status() & hostkit::kCpsrThumb) != 0;
-    m_status.reset();  // the run changes it
-    if (startAt && m_bThumbRun && m_settings.bStartAddressSetsThumb) {
-        *startAt |= 1;
+    // Servers differ on "c ADDR" (some ignore the address): the PC is written like any register, and the
+    // instruction set comes from the status register the host wrote.
+    if (startAt) {
+        WriteCoreRegister(CoreRegister::kPc, *startAt);
     }
-    if (startAt || !m_bVContContinue) {
-        m_client.Continue(startAt);
-    } else {
+    m_status.reset();  // the run changes it
+    if (m_bVContContinue) {
         m_client.ContinueAll();
+    } else {
+        m_client.Continue();
     }
     std::optional<StopReply> stop = m_client.WaitForStop(timeout);
     const bool interrupted = !stop;

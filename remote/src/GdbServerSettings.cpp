@@ -24,7 +24,6 @@ GdbServerSettings PresetFor(GdbServerKind kind) {
             settings.registerOrder = RegisterByteOrder::kLittleEndian;
             settings.bSoftwareBreakpointsKeepMemory = true;
             settings.bCatchFaults = true;
-            settings.bStartAddressSetsThumb = true;
             break;
     }
     return settings;

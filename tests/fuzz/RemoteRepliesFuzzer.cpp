@@ -217,7 +217,7 @@ void RunSession(const uint8_t* data, size_t size) {
             client.ReadRegister(map.Register(hostkit::CoreRegister::kPc));
         FUZZ_CHECK(!pc || pc->size() == 4, "a program counter not of 4 bytes");
         client.ReadAllRegisters();
-        client.Continue(std::nullopt);
+        client.Continue();
         client.WaitForStop(std::chrono::milliseconds(1000));
         client.RunMonitorCommand("reset halt");
         client.Detach();

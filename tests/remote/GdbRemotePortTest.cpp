@@ -90,8 +90,8 @@ TEST_F(GdbRemotePortTest, AByteOrderGivenSetsCpsrEToMatch) {
         .Expect(std::string("P19=") + kBigCpsr, "OK");
     GdbRemotePort& port = Open(settings);
     EXPECT_TRUE(port.BigEndian());
-    // Known now: a run that starts at an address asks for it no more.
-    server.Expect("c1000", "T050f:00100000;");
+    // Known now: a run that starts at an address asks for it no more; the PC goes before the resume.
+    server.Expect("Pf=00100000", "OK").Expect("vCont;c", "T050f:00100000;");
     port.Resume(0x1000, 1s);
 }
 
@@ -241,7 +241,7 @@ TEST_F(GdbRemotePortTest, BreakpointsOfTheTypeSet) {
     port.ClearBreakpoint(0x08000040);
 }
 
-TEST_F(GdbRemotePortTest, ResumesWithCAddrOrVContAndTellsHowTheRunEnded) {
+TEST_F(GdbRemotePortTest, ResumesAfterWritingThePcAndTellsHowTheRunEnded) {
     GdbRemotePort& port = QemuLike();
     server.Expect("Z0,1010,4", "OK");
     port.SetBreakpoint(0x1010);
@@ -261,7 +261,10 @@ TEST_F(GdbRemotePortTest, ResumesWithCAddrOrVContAndTellsHowTheRunEnded) {
     };
     for (const Case& c : cases) {
         const std::string pc = FormatText("%02x%02x0000", c.pc & 0xFF, c.pc >> 8);
-        server.ExpectPackets(c.startAt ? "c1000" : "vCont;c", {"O72756e6e696e670a", c.stop});
+        if (c.startAt) {
+            server.Expect("Pf=00100000", "OK");
+        }
+        server.ExpectPackets("vCont;c", {"O72756e6e696e670a", c.stop});
         if (c.stop.find("0f:") == std::string::npos) {
             server.Expect("pf", pc);
         }
@@ -281,7 +284,10 @@ TEST_F(GdbRemotePortTest, ResumesWithCAddrOrVContAndTellsHowTheRunEnded) {
 
 TEST_F(GdbRemotePortTest, ARunThatDoesNotStopInTimeIsInterruptedAndThePortStaysUsable) {
     GdbRemotePort& port = QemuLike();
-    server.ExpectSilence("c1010").Expect("\x03", "T02thread:p01.01;").Expect("pf", "10100000");
+    server.Expect("Pf=10100000", "OK")
+        .ExpectSilence("vCont;c")
+        .Expect("\x03", "T02thread:p01.01;")
+        .Expect("pf", "10100000");
     const Halt halt = port.Resume(0x1010, 250ms);
     EXPECT_EQ(halt.reason, HaltReason::kTimeout);
     EXPECT_EQ(halt.uiPc, 0x1010u);
@@ -297,7 +303,10 @@ TEST_F(GdbRemotePortTest, ARunThatDoesNotStopInTimeIsInterruptedAndThePortStaysU
 TEST_F(GdbRemotePortTest, FaultsAreCaughtOnTheExceptionVectors) {
     GdbRemotePort& port = QemuLike(Qemu(true));
     server.Expect("Z0,4,4", "OK").Expect("Z0,c,4", "OK").Expect("Z0,10,4", "OK");
-    server.Expect("c1014", "T05thread:p01.01;").Expect("pf", "10000000").Expect("pe", "2c100000");
+    server.Expect("Pf=14100000", "OK")
+        .Expect("vCont;c", "T05thread:p01.01;")
+        .Expect("pf", "10000000")
+        .Expect("pe", "2c100000");
     Halt halt = port.Resume(0x1014, 1s);
     EXPECT_EQ(halt.reason, HaltReason::kFault);
     EXPECT_EQ(halt.uiPc, 0x1024u);  // the load that aborted: the abort's LR less 8
@@ -305,18 +314,25 @@ TEST_F(GdbRemotePortTest, FaultsAreCaughtOnTheExceptionVectors) {
 
     // Set once; a breakpoint of the host's on a vector is the one there already.
     server.Expect("p19", kLittleCpsr);
-    server.Expect("c2000", "T05thread:p01.01;").Expect("pf", "04000000").Expect("pe", "04200000");
+    server.Expect("Pf=00200000", "OK")
+        .Expect("vCont;c", "T05thread:p01.01;")
+        .Expect("pf", "04000000")
+        .Expect("pe", "04200000");
     halt = port.Resume(0x2000, 1s);
     EXPECT_EQ(halt.sDetail, "undefined instruction");
     EXPECT_EQ(halt.uiPc, 0x2000u);
     port.SetBreakpoint(0x10);
-    server.Expect("p19", kLittleCpsr).Expect("c2000", "T05thread:p01.01;").Expect("pf", "10000000");
+    server.Expect("p19", kLittleCpsr)
+        .Expect("Pf=00200000", "OK")
+        .Expect("vCont;c", "T05thread:p01.01;")
+        .Expect("pf", "10000000");
     EXPECT_EQ(port.Resume(0x2000, 1s).reason, HaltReason::kBreakpoint);
     // Once the host takes it out, the port catches that vector again.
     server.Expect("z0,10,4", "OK")
         .Expect("Z0,10,4", "OK")
         .Expect("p19", kLittleCpsr)
-        .Expect("c2000", "T05thread:p01.01;")
+        .Expect("Pf=00200000", "OK")
+        .Expect("vCont;c", "T05thread:p01.01;")
         .Expect("pf", "0c000000")
         .Expect("pe", "08200000");
     port.ClearBreakpoint(0x10);
@@ -324,11 +340,14 @@ TEST_F(GdbRemotePortTest, FaultsAreCaughtOnTheExceptionVectors) {
     EXPECT_EQ(halt.sDetail, "prefetch abort");
     EXPECT_EQ(halt.uiPc, 0x2004u);
 
-    // Thumb code: QEMU takes the instruction set from the start address, and an undefined Thumb
+    // Thumb code: the instruction set comes from CPSR.T (never from the PC's bit 0), and an undefined Thumb
     // instruction's LR lies 2 past it.
     server.Expect("P19=f3010000", "OK");
     port.WriteRegister(CoreRegister::kStatus, 0x1F3);
-    server.Expect("c2001", "T05thread:p01.01;").Expect("pf", "04000000").Expect("pe", "06200000");
+    server.Expect("Pf=00200000", "OK")
+        .Expect("vCont;c", "T05thread:p01.01;")
+        .Expect("pf", "04000000")
+        .Expect("pe", "06200000");
     halt = port.Resume(0x2000, 1s);
     EXPECT_EQ(halt.sDetail, "undefined instruction");
     EXPECT_EQ(halt.uiPc, 0x2004u);
@@ -417,7 +436,7 @@ TEST_F(GdbRemotePortTest, ResetAndRunTakesOutTheCaughtVectorsThenRunsTheServersC
 
 TEST_F(GdbRemotePortTest, ATargetThatExitsIsAnError) {
     GdbRemotePort& port = QemuLike();
-    server.Expect("c1000", "X09");
+    server.Expect("Pf=00100000", "OK").Expect("vCont;c", "X09");
     EXPECT_EQ(ErrorText([&] { port.Resume(0x1000, 1s); }),
               "the GDB server at mock:1234 reports that the target was terminated by signal 9");
 }

@@ -80,8 +80,8 @@ class GdbRemoteClient {
 
     // vCont?: whether the server offers vCont's continue action.
     bool QueryVContContinue();
-    // c or "c addr"; the stop reply is awaited with WaitForStop.
-    void Continue(std::optional<uint32_t> address);
+    // c (never "c addr": servers differ on the address); the stop reply is awaited with WaitForStop.
+    void Continue();
     // vCont;c
     void ContinueAll();
     // The stop reply after a resume, console output collected on the way; nullopt when none came within

@@ -52,7 +52,8 @@ class GdbRemotePort : public hostkit::TargetPort {
     void WriteRegister(hostkit::CoreRegister reg, uint32_t value) override;
     void SetBreakpoint(uint32_t address) override;
     void ClearBreakpoint(uint32_t address) override;
-    // "c addr" when `startAt` is given, else vCont;c when offered, else c. When no stop comes within
+    // The PC written first when `startAt` is given (P, else G), then vCont;c when offered, else c. When no
+    // stop comes within
     // `timeout` the target is interrupted and the halt is a time-out.
     hostkit::Halt Resume(std::optional<uint32_t> startAt, std::chrono::milliseconds timeout) override;
     // The reset commands, then the byte order read again (and CPSR.E set to a byte order given).

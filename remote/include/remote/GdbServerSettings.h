@@ -30,9 +30,6 @@ struct GdbServerSettings {
     // Catch the faults of an R-class core with breakpoints on its exception vectors (undefined instruction
     // 0x04, prefetch abort 0x0C, data abort 0x10), for servers that show a fault no other way (QEMU).
     bool bCatchFaults = false;
-    // The server takes the instruction set of a run that starts at an address ("c ADDR") from the address's
-    // bit 0 and not from CPSR.T (QEMU): the port adds the Thumb bit to the address.
-    bool bStartAddressSetsThumb = false;
     // The target's data byte order when the caller knows the core (an R-class core's CPSR.E is then made to
     // match); without it an R-class core's CPSR.E tells, on a server that sends registers little-endian.
     std::optional<bool> bigEndian;
