@@ -143,7 +143,7 @@ std::optional<std::vector<uint8_t>> GdbRemoteClient::ReadRegister(const Register
         return std::nullopt;
     }
     std::optional<std::vector<uint8_t>> value = HexBytes(reply);
-    if (!value || value->size() != reg.uiBits / 8) {
+    if (!value || value->size() != reg.Bytes()) {
         Unexpected(what, reply);
     }
     return value;

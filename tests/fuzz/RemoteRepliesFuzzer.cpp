@@ -100,10 +100,10 @@ void CheckDescription(const remote::TargetDescription& description) {
     std::set<unsigned> numbers;
     size_t allBytes = 0;
     for (const remote::RegisterInfo& reg : description.vRegisters) {
-        FUZZ_CHECK(reg.uiBits > 0 && reg.uiBits % 8 == 0 && reg.uiNumber <= 0xFFFF, "register " + reg.sName);
+        FUZZ_CHECK(reg.uiBits > 0 && reg.uiNumber <= 0xFFFF, "register " + reg.sName);
         FUZZ_CHECK(numbers.insert(reg.uiNumber).second,
                    FormatText("register number %u given twice", reg.uiNumber));
-        allBytes += reg.uiBits / 8;
+        allBytes += reg.Bytes();
     }
     for (const std::string& feature : description.vFeatures) {
         FUZZ_CHECK(!feature.empty(), "a feature without a name");

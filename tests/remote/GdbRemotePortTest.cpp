@@ -168,6 +168,8 @@ TEST_F(GdbRemotePortTest, TargetDescriptionsThatDoNotDescribeACore) {
         {"<feature name=\"org.gnu.gdb.arm.core\"><reg name=\"r0\" bitsize=\"64\"/></feature>",
          "register \"r0\" in the GDB server's target description is 64 bits wide, not 32"},
         {"<feature name=\"org.gnu.gdb.arm.core\"><reg name=\"r0\" bitsize=\"12\"/></feature>",
+         "register \"r0\" in the GDB server's target description is 12 bits wide, not 32"},
+        {"<feature name=\"org.gnu.gdb.arm.core\"><reg name=\"r0\" bitsize=\"0\"/></feature>",
          "register \"r0\" in the GDB server's target description has no valid size or number"},
         {"<feature name=\"org.gnu.gdb.arm.core\"><reg name=\"r0\"/></feature>",
          "register \"r0\" in the GDB server's target description has no valid size or number"},
