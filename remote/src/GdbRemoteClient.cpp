@@ -44,6 +44,13 @@ bool IsErrorReply(const std::string& reply) {
            reply.compare(0, 2, "E.") == 0;
 }
 
+// A stop reply of the T or S kind: no request the client asks with Ask is answered so (a hex reply has no T
+// or S, the others start with other letters).
+bool IsStrayStop(const std::string& reply) {
+    const std::optional<StopReply> stop = ParseStopReply(reply);
+    return stop && stop->kind == StopReply::Kind::kSignal;
+}
+
 void CheckRange(const char* verb, uint32_t address, size_t count) {
     if (uint64_t{address} + count > (uint64_t{1} << 32)) {
         throw hostkit::PortError(
@@ -293,9 +300,21 @@ TrafficCounts GdbRemoteClient::Counts() const {
     return {m_channel.PacketsSent(), m_channel.PacketsReceived(), m_ullBytesRead, m_ullBytesWritten};
 }
 
+// A stop packet where none is awaited (QEMU sends one when a client connects to a core that ran on after the
+// last client left) is no reply: it is passed over, within the reply time.
 std::string GdbRemoteClient::Ask(std::string_view request, const std::string& what) {
     m_channel.Send(request);
-    return Answer(m_channel.Receive(), what);
+    Deadline deadline(m_channel.ReplyTimeout());
+    for (;;) {
+        const std::optional<std::string> packet = m_channel.Receive(deadline);
+        if (!packet) {
+            m_channel.NoAnswer();
+        }
+        std::string reply = Answer(*packet, what);
+        if (!IsStrayStop(reply)) {
+            return reply;
+        }
+    }
 }
 
 std::string GdbRemoteClient::Answer(const std::string& packet, const std::string& what) {

@@ -6,23 +6,31 @@ GdbServerSettings PresetFor(GdbServerKind kind) {
     GdbServerSettings settings;
     switch (kind) {
         case GdbServerKind::kOpenOcd:
+            settings.sName = "OpenOCD";
+            settings.vResetCommands = {"reset halt"};
+            settings.vResetRunCommands = {"reset run"};
+            break;
         case GdbServerKind::kGeneric:
             settings.vResetCommands = {"reset halt"};
             settings.vResetRunCommands = {"reset run"};
             break;
         case GdbServerKind::kJLink:
+            settings.sName = "J-Link";
             settings.vResetCommands = {"reset", "halt"};
             settings.vResetRunCommands = {"reset", "go"};
             break;
         case GdbServerKind::kPyOcd:
+            settings.sName = "pyOCD";
             // pyOCD's plain "reset" leaves the core running.
             settings.vResetCommands = {"reset", "halt"};
             settings.vResetRunCommands = {"reset"};
             break;
         case GdbServerKind::kQemu:
             // "system_reset" leaves PC and CPSR as they are on a machine without a board (-M none).
+            settings.sName = "QEMU";
             settings.registerOrder = RegisterByteOrder::kLittleEndian;
             settings.bSoftwareBreakpointsKeepMemory = true;
+            settings.bFlashController = false;
             settings.bCatchFaults = true;
             break;
     }

@@ -152,6 +152,25 @@ TEST_F(GdbRemoteClientTest, BreakpointsOfEitherType) {
               "removing a hardware breakpoint at 0x00001002: the GDB server does not support it");
 }
 
+// A stop packet that comes where no stop is awaited (QEMU's, to a client that connects while the core runs)
+// is passed over, before the reply it precedes and between two replies; an awaited stop is still a stop.
+TEST_F(GdbRemoteClientTest, StopPacketsNobodyAwaitsArePassedOver) {
+    server
+        .ExpectPackets(kSupportedRequest,
+                       {"T02thread:p01.01;", "S05", "PacketSize=1000;qXfer:features:read+"})
+        .ExpectPackets("m0,2", {"T0b", "0102"})
+        .Expect("c", "T05thread:p01.01;");
+    GdbRemoteClient client(server.Connect(), 5s);
+    EXPECT_TRUE(client.QuerySupported().bTargetDescription);
+    uint8_t bytes[2];
+    client.ReadMemory(0, bytes, 2);
+    EXPECT_EQ(bytes[1], 2);
+    client.Continue();
+    const std::optional<StopReply> stop = client.WaitForStop(1s);
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_EQ(stop->uiCode, remote::kSignalTrap);
+}
+
 TEST_F(GdbRemoteClientTest, StopRepliesAndConsoleOutput) {
     GdbRemoteClient& client = Connected();
     server.ExpectPackets("c", {"O68656c6c6f0a", "T05thread:p01.01;0f:10100000;swbreak:;"})

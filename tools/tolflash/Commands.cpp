@@ -274,6 +274,9 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
                          result.fields);
         return;
     }
+    if (!verifyOnly) {
+        session.GetTarget().CheckFlashChanges();
+    }
     LoadRequest request;
     request.bVerifyOnly = verifyOnly;
     request.bSkipUnchanged = SkipsUnchanged(settings, preparation.properties);
@@ -359,6 +362,7 @@ void Erase(const Invocation& invocation, const SettingLayers& layers, Console& c
             ReportDryRun(PlanErase(preparation.properties, preparation.description), console, result.fields);
         return;
     }
+    session.GetTarget().CheckFlashChanges();
     FlashDriver& driver = Connect(session, preparation);
     const Measurement measurement(session.Host());
     OnTarget(session, FlashChange::kKept, [&] { driver.Perform("Erase"); });

@@ -39,7 +39,23 @@ class GdbTarget : public Target {
         }
         return UserStateFile(name + ".kept");
     }
+    void CheckFlashChanges() const override {
+        const remote::GdbServerSettings& settings = m_pPort->Settings();
+        if (!settings.bFlashController) {
+            throw ToolError(ExitCode::kTargetError,
+                            settings.sName +
+                                " has no flash controller (RAM stands where the chip has flash): erase and "
+                                "program are refused, as they would report changes to flash that were not "
+                                "made; info, verify, blank-check and read work");
+        }
+    }
     void Reset(ResetMode mode) override {
+        const remote::GdbServerSettings& settings = m_pPort->Settings();
+        if ((mode == ResetMode::kRun ? settings.vResetRunCommands : settings.vResetCommands).empty()) {
+            throw ToolError(ExitCode::kTargetError, "reset: " + settings.sName +
+                                                        " has no reset command: nothing was sent, and the "
+                                                        "target is as it was");
+        }
         try {
             m_host.ReleaseTarget();
             if (mode == ResetMode::kRun) {

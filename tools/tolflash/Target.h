@@ -31,6 +31,9 @@ class Target {
     // without a host, so both halt it). Throws a target error.
     enum class ResetMode { kHalt, kRun };
     virtual void Reset(ResetMode mode) = 0;
+    // Throws a target error, before anything is written, where erasing or programming flash cannot be done
+    // and would be reported all the same (a GDB server's target without a flash controller).
+    virtual void CheckFlashChanges() const {}
     // What the target's side has said for the user since the last call (a GDB server's console output).
     virtual std::string TakeConsoleOutput() { return ""; }
 };

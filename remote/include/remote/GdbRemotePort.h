@@ -64,6 +64,7 @@ class GdbRemotePort : public hostkit::TargetPort {
     // detaches.
     void ResetAndRun();
 
+    const GdbServerSettings& Settings() const { return m_settings; }
     // The server's console output since the last call, for the user.
     std::string TakeConsoleOutput() { return m_client.TakeConsoleOutput(); }
     TrafficCounts Counts() const { return m_client.Counts(); }

@@ -17,6 +17,8 @@ enum class GdbServerKind { kOpenOcd, kJLink, kPyOcd, kQemu, kGeneric };
 enum class RegisterByteOrder { kLittleEndian, kTargetOrder };
 
 struct GdbServerSettings {
+    // The server as messages name it ("QEMU", "OpenOCD"; "the GDB server" when it is not known).
+    std::string sName = "the GDB server";
     // The monitor commands (qRcmd) that reset the target and halt its core, in order; none: Reset only reads
     // the registers again.
     std::vector<std::string> vResetCommands;
@@ -30,6 +32,9 @@ struct GdbServerSettings {
     // Catch the faults of an R-class core with breakpoints on its exception vectors (undefined instruction
     // 0x04, prefetch abort 0x0C, data abort 0x10), for servers that show a fault no other way (QEMU).
     bool bCatchFaults = false;
+    // The target has a flash controller that the algorithms program. False for QEMU's machine without a
+    // board, RAM where the chip has flash: an erase or a load there would report changes that did not happen.
+    bool bFlashController = true;
     // The target's data byte order when the caller knows the core (an R-class core's CPSR.E is then made to
     // match); without it an R-class core's CPSR.E tells, on a server that sends registers little-endian.
     std::optional<bool> bigEndian;
