@@ -114,6 +114,11 @@ std::string GdbRemoteClient::ReadMemoryMap() {
     return ReadTransfer("memory-map", "", "reading the memory map");
 }
 
+std::optional<HostInfo> GdbRemoteClient::QueryHostInfo() {
+    const std::string reply = Ask("qHostInfo", "asking the GDB server what its target is (qHostInfo)");
+    return reply.empty() ? std::nullopt : std::optional(ParseHostInfo(reply));
+}
+
 void GdbRemoteClient::ReadMemory(uint32_t address, uint8_t* bytes, size_t count) {
     CheckRange("reading", address, count);
     const size_t piece = (m_features.uiPacketSize - kFraming) / 2;

@@ -244,6 +244,13 @@ bool GdbRemotePort::DataBigEndian() {
         m_settings.registerOrder == RegisterByteOrder::kLittleEndian) {
         return (ReadRegister(CoreRegister::kStatus) & tolvaric::kBigEndianStatusBit) != 0;
     }
+    if (!m_bHostInfoAsked) {
+        m_hostInfo = m_client.QueryHostInfo().value_or(HostInfo{});
+        m_bHostInfoAsked = true;
+    }
+    if (m_hostInfo.bigEndian) {
+        return *m_hostInfo.bigEndian;
+    }
     throw UnknownByteOrder(
         FormatText("cannot tell the data byte order of the target behind the GDB server at %s: give the "
                    "core's byte order",

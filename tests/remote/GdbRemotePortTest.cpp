@@ -149,6 +149,7 @@ TEST_F(GdbRemotePortTest, WhatTheStartCanFailOn) {
             bad.Expect("qSupported:multiprocess+;xmlRegisters=arm;vContSupported+", c.supported);
         } else {
             ExpectDescription(bad, false, c.supported);
+            bad.Expect("qHostInfo", "");
         }
         EXPECT_EQ(ErrorText([&] { GdbRemotePort(bad.Connect(), PresetFor(c.kind)); }), c.message);
     }

@@ -42,9 +42,10 @@ GdbTargetRequest GdbTargetRequestOf(const SettingValues& settings) {
     return request;
 }
 
-std::string BoardCpuIsaName(const GdbTargetRequest& request, hostkit::CoreProfile described) {
-    const bool mClass =
-        request.sCore.empty() ? described == hostkit::CoreProfile::kMClass : request.sCore == "m3";
+std::string BoardCpuIsaName(const GdbTargetRequest& request, const remote::GdbRemotePort& port) {
+    const bool mClass = request.sCore.empty()
+                            ? port.ToldProfile().value_or(port.Profile()) == hostkit::CoreProfile::kMClass
+                            : request.sCore == "m3";
     return mClass ? "XM3ISA" : "XR4ISA";
 }
 

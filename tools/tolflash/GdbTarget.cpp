@@ -26,7 +26,7 @@ class GdbTarget : public Target {
         m_host.SetOption(name, value);
     }
     std::string Name() const override { return m_sName; }
-    std::string CpuIsaName() const override { return BoardCpuIsaName(m_request, m_pPort->Profile()); }
+    std::string CpuIsaName() const override { return BoardCpuIsaName(m_request, *m_pPort); }
     bool BigEndian() const override { return m_pPort->BigEndian(); }
     void KeepFlashContents() override { m_host.Flush(); }
     // One file per server address: "gdb:127.0.0.1:3333" keeps in gdb_127.0.0.1_3333.kept.

@@ -15,6 +15,7 @@
 
 #include "remote/ByteStream.h"
 #include "remote/ConsoleOutput.h"
+#include "remote/HostInfo.h"
 #include "remote/PacketChannel.h"
 #include "remote/StopReply.h"
 #include "remote/TargetDescription.h"
@@ -58,6 +59,9 @@ class GdbRemoteClient {
     std::string ReadFeatureDocument(const std::string& name);
     // qXfer:memory-map:read, all of it.
     std::string ReadMemoryMap();
+
+    // qHostInfo: what the server says of its target; nullopt when it does not support the query.
+    std::optional<HostInfo> QueryHostInfo();
 
     // m, in pieces that fit the packet size.
     void ReadMemory(uint32_t address, uint8_t* bytes, size_t count);

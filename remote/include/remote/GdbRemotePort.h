@@ -1,6 +1,7 @@
 // A target behind a GDB server as a target port: memory, the core registers, breakpoints and runs through a
 // GdbRemoteClient, with what differs between servers taken from GdbServerSettings. The core's profile comes
-// from the server's target description; the data byte order from the settings or CPSR.E; the RAM from the
+// from the server's target description; the data byte order from the settings, CPSR.E or what the server
+// tells (qHostInfo); the RAM from the
 // server's memory map when it offers one.
 #pragma once
 
@@ -42,6 +43,9 @@ class GdbRemotePort : public hostkit::TargetPort {
 
     bool BigEndian() const override { return m_bBigEndian; }
     hostkit::CoreProfile Profile() const override { return m_registers.Profile(); }
+    // The core's profile as the server told it (qHostInfo), where it was asked: it may differ from the
+    // registers' profile (a simulator that runs an M-class chip's code on an R-class core).
+    std::optional<hostkit::CoreProfile> ToldProfile() const { return m_hostInfo.profile; }
     std::vector<hostkit::MemoryRange> Ram() const override { return m_ram; }
     bool BreakpointsKeepMemory() const override;
     size_t LargestAccess() const override { return m_client.LargestMemoryWrite(); }
@@ -99,6 +103,8 @@ class GdbRemotePort : public hostkit::TargetPort {
     bool m_bSingleReads = true;   // until p is answered empty: g from then on
     bool m_bSingleWrites = true;  // until P is answered empty: g and G from then on
     bool m_bBigEndian = false;
+    HostInfo m_hostInfo;  // what the server told of its target, where it was asked
+    bool m_bHostInfoAsked = false;
     std::optional<uint32_t> m_status;  // known until the next run or reset
     bool m_bThumbRun = false;          // the last run started in Thumb state
     std::set<uint32_t> m_breakpoints;  // the host's
