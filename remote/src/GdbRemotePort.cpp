@@ -51,8 +51,20 @@ const char* FaultSignalName(unsigned signal) {
     }
 }
 
+// A server that takes one client at a time may accept a second one and close its connection at once.
+const ServerFeatures& Supported(GdbRemoteClient& client) {
+    try {
+        return client.QuerySupported();
+    } catch (const ServerClosed&) {
+        throw ServerClosed(
+            FormatText("the GDB server at %s closed the connection before it answered: another "
+                       "debugger may hold the server",
+                       client.Peer().c_str()));
+    }
+}
+
 GdbRemoteClient& Negotiated(GdbRemoteClient& client) {
-    if (client.QuerySupported().bNoAckMode) {
+    if (Supported(client).bNoAckMode) {
         client.StartNoAckMode();
     }
     return client;

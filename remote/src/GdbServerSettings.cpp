@@ -21,9 +21,13 @@ GdbServerSettings PresetFor(GdbServerKind kind) {
             break;
         case GdbServerKind::kPyOcd:
             settings.sName = "pyOCD";
-            // pyOCD's plain "reset" leaves the core running.
-            settings.vResetCommands = {"reset", "halt"};
+            // pyOCD's plain "reset" leaves the core running: the firmware would run until the halt.
+            settings.vResetCommands = {"reset halt"};
             settings.vResetRunCommands = {"reset"};
+            // pyOCD sends register values little-endian, also those of a big-endian core.
+            settings.registerOrder = RegisterByteOrder::kLittleEndian;
+            settings.sAbsenceNote =
+                "pyOCD ends when its client detaches, unless it was started with --persist";
             break;
         case GdbServerKind::kQemu:
             // "system_reset" leaves PC and CPSR as they are on a machine without a board (-M none).

@@ -167,7 +167,15 @@ TEST_F(TolflashBoardSettingsTest, BoardAndChipSettingsAreNotMixedAndAnAbsentServ
         {{"info", "--core", "r4be"}, 2, "--core is for a board behind a GDB server"},
         {{"info", "--gdb", "localhost"}, 2, "--gdb: expected HOST:PORT"},
         {{"info", "--gdb", "127.0.0.1:1", "--gdb-server", "gdbserver"}, 2, "--gdb-server: expected openocd"},
-        {{"info", "--gdb", "127.0.0.1:1"}, 1, "cannot connect to 127.0.0.1:1"},
+        {{"info", "--gdb", "127.0.0.1:1"},
+         1,
+         "cannot connect to 127.0.0.1:1: Connection refused (no GDB server listens there, or another "
+         "debugger "
+         "holds it)"},
+        {{"info", "--gdb", "127.0.0.1:1", "--gdb-server", "pyocd"},
+         1,
+         "another debugger holds it; pyOCD ends when its client detaches, unless it was started with "
+         "--persist)"},
     };
     for (const Case& c : cases) {
         const ToolRun run = cli_test::RunTolflash(c.arguments, m_directory.Path());

@@ -155,6 +155,16 @@ TEST_F(GdbRemotePortTest, WhatTheStartCanFailOn) {
     }
 }
 
+// A server that takes one client at a time and closes a second one's connection at once.
+TEST_F(GdbRemotePortTest, AConnectionClosedBeforeTheFirstAnswerMayBeAnotherDebuggers) {
+    MockGdbServer held;
+    held.ExpectClose("qSupported:multiprocess+;xmlRegisters=arm;vContSupported+");
+    EXPECT_EQ(
+        ErrorText([&] { GdbRemotePort(held.Connect(), PresetFor(GdbServerKind::kOpenOcd)); }),
+        "the GDB server at mock:1234 closed the connection before it answered: another debugger may hold "
+        "the server");
+}
+
 TEST_F(GdbRemotePortTest, TargetDescriptionsThatDoNotDescribeACore) {
     struct Case {
         std::string core;
@@ -388,7 +398,7 @@ TEST_F(GdbRemotePortTest, ResetRunsTheServersCommandsThenReadsTheByteOrderAgain)
     const Case cases[] = {
         {GdbServerKind::kOpenOcd, {"qRcmd,72657365742068616c74"}},
         {GdbServerKind::kJLink, {"qRcmd,7265736574", "qRcmd,68616c74"}},
-        {GdbServerKind::kPyOcd, {"qRcmd,7265736574", "qRcmd,68616c74"}},
+        {GdbServerKind::kPyOcd, {"qRcmd,72657365742068616c74"}},
         {GdbServerKind::kQemu, {}},
     };
     for (const Case& c : cases) {

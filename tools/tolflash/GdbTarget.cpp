@@ -76,14 +76,28 @@ class GdbTarget : public Target {
     hostkit::DebuggerHost m_host;
 };
 
+// A server that refuses the connection may be absent, or may take no further client while another one
+// holds it.
+std::unique_ptr<remote::ByteStream> Connected(const remote::ServerAddress& address,
+                                              const remote::GdbServerSettings& settings) {
+    try {
+        return remote::ConnectTcp(address, settings.replyTimeout);
+    } catch (const hostkit::PortError& error) {
+        const std::string note = settings.sAbsenceNote.empty() ? "" : "; " + settings.sAbsenceNote;
+        throw ToolError(ExitCode::kTargetError,
+                        std::string(error.what()) +
+                            " (no GDB server listens there, or another debugger holds it" + note + ")");
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Target> OpenGdbTarget(const GdbTargetRequest& request) {
     const remote::ServerAddress address = GdbServerAddressOf(request);
     const remote::GdbServerSettings settings = GdbServerSettingsOf(request);
+    std::unique_ptr<remote::ByteStream> stream = Connected(address, settings);
     try {
-        auto port = std::make_unique<remote::GdbRemotePort>(
-            remote::ConnectTcp(address, settings.replyTimeout), settings);
+        auto port = std::make_unique<remote::GdbRemotePort>(std::move(stream), settings);
         return std::make_unique<GdbTarget>(request, std::move(port));
     } catch (const remote::UnknownByteOrder& error) {
         throw UsageError(std::string(error.what()) + " (--core r4be, r4le or m3)");

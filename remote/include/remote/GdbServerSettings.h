@@ -12,8 +12,8 @@ namespace remote {
 
 enum class GdbServerKind { kOpenOcd, kJLink, kPyOcd, kQemu, kGeneric };
 
-// How the server sends register values: QEMU always little-endian, the probe servers in the target's data
-// byte order.
+// How the server sends register values: QEMU and pyOCD always little-endian, the other probe servers in the
+// target's data byte order.
 enum class RegisterByteOrder { kLittleEndian, kTargetOrder };
 
 struct GdbServerSettings {
@@ -32,6 +32,8 @@ struct GdbServerSettings {
     // Catch the faults of an R-class core with breakpoints on its exception vectors (undefined instruction
     // 0x04, prefetch abort 0x0C, data abort 0x10), for servers that show a fault no other way (QEMU).
     bool bCatchFaults = false;
+    // Said to a user who finds no server listening: why this server may have gone.
+    std::string sAbsenceNote;
     // The target has a flash controller that the algorithms program. False for QEMU's machine without a
     // board, RAM where the chip has flash: an erase or a load there would report changes that did not happen.
     bool bFlashController = true;
