@@ -62,6 +62,11 @@ std::string MemoryWhat(const char* verb, uint32_t address, size_t count) {
     return FormatText("%s %zu bytes at 0x%08X", verb, count, address);
 }
 
+std::string BreakpointWhat(char letter, BreakpointType type, uint32_t address) {
+    return FormatText("%s a %s breakpoint at 0x%08X", letter == 'Z' ? "setting" : "removing",
+                      type == BreakpointType::kSoftware ? "software" : "hardware", address);
+}
+
 std::vector<std::string_view> Split(std::string_view text, char separator) {
     std::vector<std::string_view> pieces;
     while (!text.empty()) {
@@ -188,11 +193,19 @@ void GdbRemoteClient::WriteAllRegisters(const std::vector<uint8_t>& values) {
 }
 
 void GdbRemoteClient::InsertBreakpoint(BreakpointType type, uint32_t address, unsigned kind) {
-    ChangeBreakpoint('Z', type, address, kind);
+    if (!ChangeBreakpoint('Z', type, address, kind)) {
+        Unsupported(BreakpointWhat('Z', type, address));
+    }
+}
+
+bool GdbRemoteClient::TryInsertBreakpoint(BreakpointType type, uint32_t address, unsigned kind) {
+    return ChangeBreakpoint('Z', type, address, kind);
 }
 
 void GdbRemoteClient::RemoveBreakpoint(BreakpointType type, uint32_t address, unsigned kind) {
-    ChangeBreakpoint('z', type, address, kind);
+    if (!ChangeBreakpoint('z', type, address, kind)) {
+        Unsupported(BreakpointWhat('z', type, address));
+    }
 }
 
 bool GdbRemoteClient::QueryVContContinue() {
@@ -249,7 +262,7 @@ void GdbRemoteClient::Interrupt() {
     m_channel.SendInterrupt();
 }
 
-void GdbRemoteClient::RunMonitorCommand(const std::string& command) {
+std::optional<std::string> GdbRemoteClient::RunMonitorCommand(const std::string& command) {
     const std::string what = "running the monitor command \"" + command + "\"";
     m_channel.Send("qRcmd," + HexText(reinterpret_cast<const uint8_t*>(command.data()), command.size()));
     // The reply time covers the whole answer, however much output comes ahead of it.
@@ -261,7 +274,7 @@ void GdbRemoteClient::RunMonitorCommand(const std::string& command) {
         }
         const std::string reply = Answer(*packet, what);
         if (reply == "OK") {
-            return;
+            return std::nullopt;
         }
         if (reply.empty()) {
             Unsupported(what);
@@ -275,8 +288,24 @@ void GdbRemoteClient::RunMonitorCommand(const std::string& command) {
             Unexpected(what, reply);
         }
         m_console.Append(*output);
-        return;
+        return std::string(output->begin(), output->end());
     }
+}
+
+StopReply GdbRemoteClient::Attach(unsigned process) {
+    const std::string request = FormatText("vAttach;%x", process);
+    const std::string what = "attaching to the target (" + request + ")";
+    m_channel.Send(request);
+    // The reply is a stop reply: it cannot be asked for as other replies are, which pass stop packets over.
+    const std::string reply = Answer(m_channel.Receive(), what);
+    if (reply.empty()) {
+        Unsupported(what);
+    }
+    const std::optional<StopReply> stop = ParseStopReply(reply);
+    if (!stop || stop->kind != StopReply::Kind::kSignal) {
+        Unexpected(what, reply);
+    }
+    return *stop;
 }
 
 void GdbRemoteClient::Detach() {
@@ -419,13 +448,16 @@ void GdbRemoteClient::WriteHexPiece(uint32_t address, const uint8_t* bytes, size
     m_ullBytesWritten += count;
 }
 
-void GdbRemoteClient::ChangeBreakpoint(char letter, BreakpointType type, uint32_t address, unsigned kind) {
-    const bool software = type == BreakpointType::kSoftware;
-    const std::string what =
-        FormatText("%s a %s breakpoint at 0x%08X", letter == 'Z' ? "setting" : "removing",
-                   software ? "software" : "hardware", address);
-    const std::string request = FormatText("%c%c,%x,%x", letter, software ? '0' : '1', address, kind);
-    ExpectOk(Ask(request, what), what);
+bool GdbRemoteClient::ChangeBreakpoint(char letter, BreakpointType type, uint32_t address, unsigned kind) {
+    const std::string what = BreakpointWhat(letter, type, address);
+    const std::string request =
+        FormatText("%c%c,%x,%x", letter, type == BreakpointType::kSoftware ? '0' : '1', address, kind);
+    const std::string reply = Ask(request, what);
+    if (reply.empty()) {
+        return false;
+    }
+    ExpectOk(reply, what);
+    return true;
 }
 
 }  // namespace remote

@@ -121,8 +121,9 @@ TEST_F(GdbRemotePortTest, AnMClassTargetWithAMemoryMapInTheTargetsByteOrder) {
     EXPECT_EQ(port.ReadRegister(CoreRegister::kStatus), 0x01000000u);  // xPSR, big-endian on the wire
     port.WriteRegister(CoreRegister::kSp, 0x20001000);
     port.SetBreakpoint(0x08000100);
-    // No vCont offered: plain c; the PC comes with the stop reply.
-    server.Expect("c", "T050f:08000100;");
+    // OpenOCD's vector catch is turned on once; no vCont offered: plain c; the PC comes with the stop reply.
+    server.Expect("qRcmd,636f727465785f6d20766563746f725f636174636820686172645f657272", "OK")
+        .Expect("c", "T050f:08000100;");
     const Halt halt = port.Resume(std::nullopt, 1s);
     EXPECT_EQ(halt.reason, HaltReason::kBreakpoint);
     EXPECT_EQ(halt.uiPc, 0x08000100u);
@@ -367,9 +368,65 @@ TEST_F(GdbRemotePortTest, FaultsAreCaughtOnTheExceptionVectors) {
     server.Expect("z0,4,4", "OK").Expect("z0,c,4", "OK").Expect("z0,10,4", "OK");
 }
 
+// An M-class core on a server without a vector catch: a hardware breakpoint on the HardFault handler, read
+// from the vector table at every run; a stop there is the fault, at the PC the exception stacked.
+TEST_F(GdbRemotePortTest, AnMClassHardFaultIsCaughtOnItsHandlerAndNamed) {
+    GdbServerSettings settings = PresetFor(GdbServerKind::kJLink);
+    settings.bigEndian = false;
+    ExpectDescription(server, true);
+    server.Expect("vCont?", "vCont;c");
+    GdbRemotePort& port = Open(settings);
+    server.Expect("Z0,20000100,2", "OK");
+    port.SetBreakpoint(0x20000100);
+    server.Expect("me000ed08,4", "00000000")
+        .Expect("mc,4", "41010000")  // the handler at 0x140, Thumb
+        .Expect("Z1,140,2", "OK")
+        .Expect("vCont;c", "T050f:40010000;")
+        .Expect("p19", "03000001")  // in handler mode: exception 3
+        .Expect("pd", "e0ff0020")
+        .Expect("m2000fff8,4", "24000020");
+    Halt halt = port.Resume(std::nullopt, 1s);
+    EXPECT_EQ(halt.reason, HaltReason::kFault);
+    EXPECT_EQ(halt.sDetail, "HardFault");
+    EXPECT_EQ(halt.uiPc, 0x20000024u);
+
+    // The next run finds another handler (flash programmed meanwhile): the breakpoint moves; the host's own
+    // breakpoint ends the run.
+    server.Expect("mc,4", "81010000")
+        .Expect("z1,140,2", "OK")
+        .Expect("Z1,180,2", "OK")
+        .Expect("vCont;c", "T050f:00010020;");
+    halt = port.Resume(std::nullopt, 1s);
+    EXPECT_EQ(halt.reason, HaltReason::kBreakpoint);
+    server.Expect("z1,180,2", "OK");
+    m_sDetach = "D;1";
+}
+
+// A server that takes no hardware breakpoints: the user is told once, and a fault ends the run at the
+// time-out as before.
+TEST_F(GdbRemotePortTest, AServerThatRefusesVectorBreakpointsIsNamedOnce) {
+    GdbServerSettings settings = PresetFor(GdbServerKind::kOpenOcd);
+    settings.bigEndian = false;
+    ExpectDescription(server, false);
+    server.Expect("vCont?", "vCont;c").Expect("p19", kLittleCpsr);
+    GdbRemotePort& port = Open(settings);
+    for (int run = 0; run < 2; ++run) {
+        if (run == 0) {
+            server.Expect("Z1,4,4", "");
+        }
+        server.ExpectSilence("vCont;c").Expect("\x03", "T02").Expect("pf", "10000000");
+        EXPECT_EQ(port.Resume(std::nullopt, 50ms).reason, HaltReason::kTimeout);
+    }
+    EXPECT_EQ(
+        port.TakeConsoleOutput(),
+        "OpenOCD at mock:1234 takes no hardware breakpoints on the exception vectors: a fault in a flash "
+        "algorithm ends its run only at the time-out\n");
+    EXPECT_EQ(port.TakeConsoleOutput(), "");
+}
+
 TEST_F(GdbRemotePortTest, CaughtVectorsMakeWayForWritesWhenBreakpointsPatchMemory) {
     GdbServerSettings settings = PresetFor(GdbServerKind::kGeneric);
-    settings.bCatchFaults = true;
+    settings.faultBreakpoints = remote::BreakpointType::kSoftware;
     settings.bigEndian = false;
     ExpectDescription(server, false);
     server.Expect("vCont?", "").Expect("p19", kLittleCpsr);
@@ -435,10 +492,16 @@ TEST_F(GdbRemotePortTest, ResetAndRunTakesOutTheCaughtVectorsThenRunsTheServersC
         settings.bCatchFaults = true;
         each.Expect("p19", kLittleCpsr);
         GdbRemotePort port(each.Connect(), settings);
-        each.Expect("Z0,4,4", "OK").Expect("Z0,c,4", "OK").Expect("Z0,10,4", "OK");
+        // Hardware breakpoints in flash, but on QEMU, which emulates software ones.
+        const char type = kind == GdbServerKind::kQemu ? '0' : '1';
+        for (const char* vector : {"4", "c", "10"}) {
+            each.Expect(FormatText("Z%c,%s,4", type, vector), "OK");
+        }
         each.Expect("vCont;c", "T050f:00100000;");
         port.Resume(std::nullopt, 1s);
-        each.Expect("z0,4,4", "OK").Expect("z0,c,4", "OK").Expect("z0,10,4", "OK");
+        for (const char* vector : {"4", "c", "10"}) {
+            each.Expect(FormatText("z%c,%s,4", type, vector), "OK");
+        }
         for (const std::string& command : commands) {
             each.Expect(command, "OK");
         }

@@ -10,15 +10,16 @@ namespace {
 remote::GdbServerKind ServerKind(const std::string& name) {
     const std::pair<const char*, remote::GdbServerKind> kinds[] = {
         {"openocd", remote::GdbServerKind::kOpenOcd}, {"jlink", remote::GdbServerKind::kJLink},
-        {"pyocd", remote::GdbServerKind::kPyOcd},     {"qemu", remote::GdbServerKind::kQemu},
-        {"generic", remote::GdbServerKind::kGeneric},
+        {"pyocd", remote::GdbServerKind::kPyOcd},     {"bmp", remote::GdbServerKind::kBlackMagicProbe},
+        {"qemu", remote::GdbServerKind::kQemu},       {"generic", remote::GdbServerKind::kGeneric},
     };
     for (const auto& [text, kind] : kinds) {
         if (name == text) {
             return kind;
         }
     }
-    throw UsageError("--gdb-server: expected openocd, jlink, pyocd, qemu or generic, not '" + name + "'");
+    throw UsageError("--gdb-server: expected openocd, jlink, pyocd, bmp, qemu or generic, not '" + name +
+                     "'");
 }
 
 std::chrono::milliseconds ReplyTimeout(const std::string& text) {

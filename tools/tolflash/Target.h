@@ -48,7 +48,7 @@ struct SimulatedTargetRequest {
 
 struct GdbTargetRequest {
     std::string sAddress;             // HOST:PORT of the GDB server
-    std::string sServer = "generic";  // the kind of server: openocd, jlink, pyocd, qemu, generic
+    std::string sServer = "generic";  // the kind of server: openocd, jlink, pyocd, bmp, qemu, generic
     std::string sBreakpoints = "sw";  // sw or hw
     std::string sTimeout = "5";       // seconds to wait for an answer of the server
     std::string sCore;                // r4be, r4le, m3; empty: told by the server

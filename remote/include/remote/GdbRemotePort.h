@@ -70,7 +70,8 @@ class GdbRemotePort : public hostkit::TargetPort {
 
     const GdbServerSettings& Settings() const { return m_settings; }
     // The server's console output since the last call, for the user.
-    std::string TakeConsoleOutput() { return m_client.TakeConsoleOutput(); }
+    // ... and what the port itself has to say (once), such as a fault catch the server refused.
+    std::string TakeConsoleOutput();
     TrafficCounts Counts() const { return m_client.Counts(); }
 
   private:
@@ -86,7 +87,13 @@ class GdbRemotePort : public hostkit::TargetPort {
     size_t AllRegistersOffset(const std::vector<uint8_t>& all, hostkit::CoreRegister reg) const;
     unsigned BreakpointKind() const;
     void ArmFaultCatch();
-    void LiftFaultCatch(uint32_t address, uint64_t count);
+    void ArmMClassFaultCatch();
+    // False, and said once, when the server refuses the breakpoint: faults end runs at the time-out then.
+    bool InsertFaultBreakpoint(uint32_t address);
+    void LiftFaultCatch(uint32_t address, uint64_t count, std::optional<uint32_t> kept = std::nullopt);
+    unsigned HandlerException(const StopReply& stop, bool interrupted);
+    // A word of memory in the target's data byte order.
+    uint32_t ReadWord(uint32_t address);
     hostkit::Halt Classify(const StopReply& stop, bool interrupted, std::chrono::milliseconds timeout);
     uint32_t StopPc(const StopReply& stop);
     std::map<hostkit::CoreRegister, uint32_t> Expedited(const StopReply& stop) const;
@@ -105,10 +112,13 @@ class GdbRemotePort : public hostkit::TargetPort {
     bool m_bBigEndian = false;
     HostInfo m_hostInfo;  // what the server told of its target, where it was asked
     bool m_bHostInfoAsked = false;
-    std::optional<uint32_t> m_status;  // known until the next run or reset
-    bool m_bThumbRun = false;          // the last run started in Thumb state
-    std::set<uint32_t> m_breakpoints;  // the host's
-    std::set<uint32_t> m_faultCatch;   // on exception vectors, the port's own
+    std::optional<uint32_t> m_status;   // known until the next run or reset
+    bool m_bThumbRun = false;           // the last run started in Thumb state
+    std::set<uint32_t> m_breakpoints;   // the host's
+    std::set<uint32_t> m_faultCatch;    // on exception vectors, the port's own
+    bool m_bFaultCatchRefused = false;  // or armed for the whole session already
+    std::optional<uint32_t> m_vectorTable;
+    std::string m_sNotes;  // for the user, once
 };
 
 }  // namespace remote
