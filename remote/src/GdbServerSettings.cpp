@@ -11,6 +11,9 @@ GdbServerSettings PresetFor(GdbServerKind kind) {
             // OpenOCD's Cortex-M vector catch is off by default; cortex_r4 has none.
             settings.mClassFaults = MClassFaultCatch::kMonitorCommands;
             settings.vMClassCatchCommands = {"cortex_m vector_catch hard_err"};
+            settings.sReadCaveat =
+                "OpenOCD answers a read it cannot make with zeros unless its configuration has \"gdb "
+                "report_data_abort enable\": zeros read may not be in the target";
             settings.vResetCommands = {"reset halt"};
             settings.vResetRunCommands = {"reset run"};
             break;

@@ -471,6 +471,9 @@ void Read(const Invocation& invocation, const SettingLayers& layers, Console& co
         throw InputError(invocation.sOutputFile + ": cannot open the output file (" + error.what() + ")");
     }
     Session session(layers.Merged(), console);
+    if (const std::string caveat = session.GetTarget().ReadCaveat(); !caveat.empty()) {
+        console.Warning(caveat);
+    }
     std::vector<uint8_t> buffer(kReadPiece);
     for (uint64_t offset = 0; offset < length; offset += kReadPiece) {
         if (InterruptionRequested()) {

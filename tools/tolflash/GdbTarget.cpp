@@ -39,6 +39,7 @@ class GdbTarget : public Target {
         }
         return UserStateFile(name + ".kept");
     }
+    std::string ReadCaveat() const override { return m_pPort->Settings().sReadCaveat; }
     void CheckFlashChanges() const override {
         const remote::GdbServerSettings& settings = m_pPort->Settings();
         if (!settings.bFlashController) {

@@ -34,6 +34,8 @@ class Target {
     // Throws a target error, before anything is written, where erasing or programming flash cannot be done
     // and would be reported all the same (a GDB server's target without a flash controller).
     virtual void CheckFlashChanges() const {}
+    // What a user who reads the target's memory should know of the bytes read; empty: nothing.
+    virtual std::string ReadCaveat() const { return ""; }
     // What the target's side has said for the user since the last call (a GDB server's console output).
     virtual std::string TakeConsoleOutput() { return ""; }
 };

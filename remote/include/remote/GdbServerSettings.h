@@ -50,6 +50,9 @@ struct GdbServerSettings {
     MClassFaultCatch mClassFaults = MClassFaultCatch::kHandlerBreakpoint;
     // The monitor commands that make the server halt an M-class core on a HardFault (kMonitorCommands).
     std::vector<std::string> vMClassCatchCommands;
+    // Said once to a user who reads memory: what the server's answers to reads may hide (OpenOCD answers a
+    // read it cannot make with zeros unless configured otherwise). Empty: the server reports failed reads.
+    std::string sReadCaveat;
     // Said to a user who finds no server listening: why this server may have gone.
     std::string sAbsenceNote;
     // The target has a flash controller that the algorithms program. False for QEMU's machine without a
