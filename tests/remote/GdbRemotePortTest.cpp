@@ -166,6 +166,39 @@ TEST_F(GdbRemotePortTest, AConnectionClosedBeforeTheFirstAnswerMayBeAnotherDebug
         "the server");
 }
 
+// A probe without a target until it scanned and attached: the scan, then vAttach;1, before the description;
+// a monitor command answered with the text "Failed" fails, at the start and at a reset (which attaches
+// again).
+TEST_F(GdbRemotePortTest, AProbeIsScannedAndAttachedAndItsFailedCommandsFail) {
+    GdbServerSettings settings = PresetFor(GdbServerKind::kBlackMagicProbe);
+    settings.bigEndian = true;
+    const std::string scan = "qRcmd,737764705f7363616e";
+    const std::string failed = "4661696c65640a";
+    MockGdbServer absent;
+    absent.Expect("qSupported:multiprocess+;xmlRegisters=arm;vContSupported+", "PacketSize=400")
+        .ExpectPackets(scan, {"O536357207363616e206661696c6564210a", failed});
+    EXPECT_EQ(ErrorText([&] { GdbRemotePort(absent.Connect(), settings); }),
+              "the monitor command \"swdp_scan\" failed on Black Magic Probe at mock:1234");
+
+    server
+        .Expect("qSupported:multiprocess+;xmlRegisters=arm;vContSupported+",
+                "PacketSize=400;qXfer:features:read+;vContSupported+")
+        .ExpectPackets(scan, {"O546172676574730a", "OK"})
+        .Expect("vAttach;1", "T05")
+        .Expect("qXfer:features:read:target.xml:0,3fb", std::string("l") + remote_testing::kTargetXml)
+        .Expect("qXfer:features:read:core.xml:0,3fb", "l" + remote_testing::CoreFeature(true))
+        .Expect("vCont?", "vCont;c;C;s;S");
+    GdbRemotePort& port = Open(settings);
+    m_sDetach = "D";
+    EXPECT_EQ(port.Profile(), hostkit::CoreProfile::kMClass);
+    server.Expect("qRcmd,686172645f73727374", "OK").Expect(scan, "OK").Expect("vAttach;1", "T05");
+    port.Reset();
+    server.Expect("qRcmd,686172645f73727374", failed);
+    EXPECT_EQ(ErrorText([&] { port.Reset(); }),
+              "the monitor command \"hard_srst\" failed on Black Magic Probe at mock:1234");
+    EXPECT_EQ(port.TakeConsoleOutput(), "Targets\nFailed\n");
+}
+
 TEST_F(GdbRemotePortTest, TargetDescriptionsThatDoNotDescribeACore) {
     struct Case {
         std::string core;
