@@ -224,7 +224,7 @@ Halt GdbRemotePort::Resume(std::optional<uint32_t> startAt, std::chrono::millise
     ArmFaultCatch();
     // The instruction set the run starts in, where a caught fault's PC needs it.
     const bool needsThumb =
-        Profile() == hostkit::CoreProfile::kRClass && m_settings.bCatchFaults && !m_bFaultCatchRefused;
+        Profile() == hostkit::CoreProfile::kRClass && m_settings.bCatchFaults && !m_bFaultCatchSettled;
     m_bThumbRun = needsThumb && (Status() & hostkit::kCpsrThumb) != 0;
     // Servers differ on "c ADDR" (some ignore the address): the PC is written like any register, and the
     // instruction set comes from the status register the host wrote.
@@ -294,8 +294,14 @@ bool GdbRemotePort::DataBigEndian() {
         return (ReadRegister(CoreRegister::kStatus) & tolvaric::kBigEndianStatusBit) != 0;
     }
     if (!m_bHostInfoAsked) {
-        m_hostInfo = m_client.QueryHostInfo().value_or(HostInfo{});
         m_bHostInfoAsked = true;
+        try {
+            m_hostInfo = m_client.QueryHostInfo().value_or(HostInfo{});
+        } catch (const ServerClosed&) {
+            throw;
+        } catch (const hostkit::PortError&) {
+            // A server that answers the query with an error tells nothing; the user is asked for the core.
+        }
     }
     if (m_hostInfo.bigEndian) {
         return *m_hostInfo.bigEndian;
@@ -340,7 +346,7 @@ unsigned GdbRemotePort::BreakpointKind() const {
 }
 
 void GdbRemotePort::ArmFaultCatch() {
-    if (!m_settings.bCatchFaults || m_bFaultCatchRefused) {
+    if (!m_settings.bCatchFaults || m_bFaultCatchSettled) {
         return;
     }
     if (Profile() == hostkit::CoreProfile::kMClass) {
@@ -360,7 +366,7 @@ void GdbRemotePort::ArmMClassFaultCatch() {
         return;
     }
     if (m_settings.mClassFaults == MClassFaultCatch::kMonitorCommands) {
-        m_bFaultCatchRefused = true;  // on for the session: nothing more to arm
+        m_bFaultCatchSettled = true;  // on for the whole session
         try {
             for (const std::string& command : m_settings.vMClassCatchCommands) {
                 RunMonitor(m_client, m_settings, command);
@@ -387,11 +393,10 @@ bool GdbRemotePort::InsertFaultBreakpoint(uint32_t address) {
         m_faultCatch.insert(address);
         return true;
     }
-    m_bFaultCatchRefused = true;
+    m_bFaultCatchSettled = true;
     m_sNotes += FormatText(
         "%s at %s takes no %s breakpoints on the exception vectors: a fault in a flash algorithm ends its "
-        "run "
-        "only at the time-out\n",
+        "run only at the time-out\n",
         m_settings.sName.c_str(), m_client.Peer().c_str(),
         m_settings.faultBreakpoints == BreakpointType::kHardware ? "hardware" : "software");
     return false;

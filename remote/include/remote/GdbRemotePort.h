@@ -116,7 +116,7 @@ class GdbRemotePort : public hostkit::TargetPort {
     bool m_bThumbRun = false;           // the last run started in Thumb state
     std::set<uint32_t> m_breakpoints;   // the host's
     std::set<uint32_t> m_faultCatch;    // on exception vectors, the port's own
-    bool m_bFaultCatchRefused = false;  // or armed for the whole session already
+    bool m_bFaultCatchSettled = false;  // refused, or armed for the whole session: nothing more to arm
     std::optional<uint32_t> m_vectorTable;
     std::string m_sNotes;  // for the user, once
 };
