@@ -75,6 +75,12 @@ Dialect QemuGreeting() {
     return dialect;
 }
 
+Dialect NoHardwareBreakpoints() {
+    Dialect dialect = OpenOcdR4();
+    dialect.bRefusesHardwareBreakpoints = true;
+    return dialect;
+}
+
 class TolflashDialectTest : public cli_test::ToolFixture, public ::testing::WithParamInterface<ServerCase> {
   protected:
     void SetUp() override {
@@ -154,5 +160,30 @@ INSTANTIATE_TEST_SUITE_P(
                       ServerCase{"BlackMagicProbe", BlackMagicProbe(), "bmp", "tv5703-m3be", "m3", "SIGSEGV"},
                       ServerCase{"QemuGreeting", QemuGreeting(), "generic", "tv5702-r4le", "r4le", "SIGILL"}),
     [](const ::testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
+
+// A server that takes no hardware breakpoints: the user is told once, and a fault ends its run at the
+// time-out (short here), as it did before faults were caught.
+using TolflashFallbackTest = TolflashDialectTest;
+
+TEST_P(TolflashFallbackTest, WithoutVectorBreakpointsAFaultEndsAtTheTimeOut) {
+    m_pRelay->PlantFault(2);
+    const ToolRun fault = OnServer({"program", kExamples + "blinky.bin", "--base", "0x20000", "--force",
+                                    "--set", "FlashTimeoutValue=1"});
+    EXPECT_EQ(fault.exitCode, 1) << fault.sOut << fault.sErr;
+    EXPECT_EQ(cli_test::Occurrences(fault.sOut + fault.sErr,
+                                    "takes no hardware breakpoints on the exception "
+                                    "vectors: a fault in a flash algorithm ends its run "
+                                    "only at the time-out"),
+              1u)
+        << fault.sOut << fault.sErr;
+    EXPECT_TRUE(Contains(fault.sErr, "1 s")) << fault.sErr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, TolflashFallbackTest,
+                         ::testing::Values(ServerCase{"RefusesHardwareBreakpoints", NoHardwareBreakpoints(),
+                                                      "openocd", "tv5701-r4be", "r4be", ""}),
+                         [](const ::testing::TestParamInfo<ServerCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
