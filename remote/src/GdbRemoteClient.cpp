@@ -44,6 +44,13 @@ bool IsErrorReply(const std::string& reply) {
            reply.compare(0, 2, "E.") == 0;
 }
 
+// A stop reply of the T or S kind: no request the client asks with Ask is answered so (a hex reply has no T
+// or S, the others start with other letters).
+bool IsStrayStop(const std::string& reply) {
+    const std::optional<StopReply> stop = ParseStopReply(reply);
+    return stop && stop->kind == StopReply::Kind::kSignal;
+}
+
 void CheckRange(const char* verb, uint32_t address, size_t count) {
     if (uint64_t{address} + count > (uint64_t{1} << 32)) {
         throw hostkit::PortError(
@@ -53,6 +60,11 @@ void CheckRange(const char* verb, uint32_t address, size_t count) {
 
 std::string MemoryWhat(const char* verb, uint32_t address, size_t count) {
     return FormatText("%s %zu bytes at 0x%08X", verb, count, address);
+}
+
+std::string BreakpointWhat(char letter, BreakpointType type, uint32_t address) {
+    return FormatText("%s a %s breakpoint at 0x%08X", letter == 'Z' ? "setting" : "removing",
+                      type == BreakpointType::kSoftware ? "software" : "hardware", address);
 }
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
@@ -108,6 +120,11 @@ std::string GdbRemoteClient::ReadMemoryMap() {
     return ReadTransfer("memory-map", "", "reading the memory map");
 }
 
+std::optional<HostInfo> GdbRemoteClient::QueryHostInfo() {
+    const std::string reply = Ask("qHostInfo", "asking the GDB server what its target is (qHostInfo)");
+    return reply.empty() ? std::nullopt : std::optional(ParseHostInfo(reply));
+}
+
 void GdbRemoteClient::ReadMemory(uint32_t address, uint8_t* bytes, size_t count) {
     CheckRange("reading", address, count);
     const size_t piece = (m_features.uiPacketSize - kFraming) / 2;
@@ -144,7 +161,7 @@ std::optional<std::vector<uint8_t>> GdbRemoteClient::ReadRegister(const Register
         return std::nullopt;
     }
     std::optional<std::vector<uint8_t>> value = HexBytes(reply);
-    if (!value || value->size() != reg.uiBits / 8) {
+    if (!value || value->size() != reg.Bytes()) {
         Unexpected(what, reply);
     }
     return value;
@@ -177,11 +194,19 @@ void GdbRemoteClient::WriteAllRegisters(const std::vector<uint8_t>& values) {
 }
 
 void GdbRemoteClient::InsertBreakpoint(BreakpointType type, uint32_t address, unsigned kind) {
-    ChangeBreakpoint('Z', type, address, kind);
+    if (!ChangeBreakpoint('Z', type, address, kind)) {
+        Unsupported(BreakpointWhat('Z', type, address));
+    }
+}
+
+bool GdbRemoteClient::TryInsertBreakpoint(BreakpointType type, uint32_t address, unsigned kind) {
+    return ChangeBreakpoint('Z', type, address, kind);
 }
 
 void GdbRemoteClient::RemoveBreakpoint(BreakpointType type, uint32_t address, unsigned kind) {
-    ChangeBreakpoint('z', type, address, kind);
+    if (!ChangeBreakpoint('z', type, address, kind)) {
+        Unsupported(BreakpointWhat('z', type, address));
+    }
 }
 
 bool GdbRemoteClient::QueryVContContinue() {
@@ -197,8 +222,8 @@ bool GdbRemoteClient::QueryVContContinue() {
     return std::find(actions.begin(), actions.end(), "c") != actions.end();
 }
 
-void GdbRemoteClient::Continue(std::optional<uint32_t> address) {
-    m_channel.Send(address ? FormatText("c%x", *address) : std::string("c"));
+void GdbRemoteClient::Continue() {
+    m_channel.Send("c");
 }
 
 void GdbRemoteClient::ContinueAll() {
@@ -238,7 +263,7 @@ void GdbRemoteClient::Interrupt() {
     m_channel.SendInterrupt();
 }
 
-void GdbRemoteClient::RunMonitorCommand(const std::string& command) {
+std::optional<std::string> GdbRemoteClient::RunMonitorCommand(const std::string& command) {
     const std::string what = "running the monitor command \"" + command + "\"";
     m_channel.Send("qRcmd," + HexText(reinterpret_cast<const uint8_t*>(command.data()), command.size()));
     // The reply time covers the whole answer, however much output comes ahead of it.
@@ -250,7 +275,7 @@ void GdbRemoteClient::RunMonitorCommand(const std::string& command) {
         }
         const std::string reply = Answer(*packet, what);
         if (reply == "OK") {
-            return;
+            return std::nullopt;
         }
         if (reply.empty()) {
             Unsupported(what);
@@ -264,8 +289,24 @@ void GdbRemoteClient::RunMonitorCommand(const std::string& command) {
             Unexpected(what, reply);
         }
         m_console.Append(*output);
-        return;
+        return std::string(output->begin(), output->end());
     }
+}
+
+StopReply GdbRemoteClient::Attach(unsigned process) {
+    const std::string request = FormatText("vAttach;%x", process);
+    const std::string what = "attaching to the target (" + request + ")";
+    m_channel.Send(request);
+    // The reply is a stop reply: it cannot be asked for as other replies are, which pass stop packets over.
+    const std::string reply = Answer(m_channel.Receive(), what);
+    if (reply.empty()) {
+        Unsupported(what);
+    }
+    const std::optional<StopReply> stop = ParseStopReply(reply);
+    if (!stop || stop->kind != StopReply::Kind::kSignal) {
+        Unexpected(what, reply);
+    }
+    return *stop;
 }
 
 void GdbRemoteClient::Detach() {
@@ -294,9 +335,21 @@ TrafficCounts GdbRemoteClient::Counts() const {
     return {m_channel.PacketsSent(), m_channel.PacketsReceived(), m_ullBytesRead, m_ullBytesWritten};
 }
 
+// A stop packet where none is awaited (QEMU sends one when a client connects to a core that ran on after the
+// last client left) is no reply: it is passed over, within the reply time.
 std::string GdbRemoteClient::Ask(std::string_view request, const std::string& what) {
     m_channel.Send(request);
-    return Answer(m_channel.Receive(), what);
+    Deadline deadline(m_channel.ReplyTimeout());
+    for (;;) {
+        const std::optional<std::string> packet = m_channel.Receive(deadline);
+        if (!packet) {
+            m_channel.NoAnswer();
+        }
+        std::string reply = Answer(*packet, what);
+        if (!IsStrayStop(reply)) {
+            return reply;
+        }
+    }
 }
 
 std::string GdbRemoteClient::Answer(const std::string& packet, const std::string& what) {
@@ -396,13 +449,16 @@ void GdbRemoteClient::WriteHexPiece(uint32_t address, const uint8_t* bytes, size
     m_ullBytesWritten += count;
 }
 
-void GdbRemoteClient::ChangeBreakpoint(char letter, BreakpointType type, uint32_t address, unsigned kind) {
-    const bool software = type == BreakpointType::kSoftware;
-    const std::string what =
-        FormatText("%s a %s breakpoint at 0x%08X", letter == 'Z' ? "setting" : "removing",
-                   software ? "software" : "hardware", address);
-    const std::string request = FormatText("%c%c,%x,%x", letter, software ? '0' : '1', address, kind);
-    ExpectOk(Ask(request, what), what);
+bool GdbRemoteClient::ChangeBreakpoint(char letter, BreakpointType type, uint32_t address, unsigned kind) {
+    const std::string what = BreakpointWhat(letter, type, address);
+    const std::string request =
+        FormatText("%c%c,%x,%x", letter, type == BreakpointType::kSoftware ? '0' : '1', address, kind);
+    const std::string reply = Ask(request, what);
+    if (reply.empty()) {
+        return false;
+    }
+    ExpectOk(reply, what);
+    return true;
 }
 
 }  // namespace remote

@@ -51,9 +51,55 @@ const char* FaultSignalName(unsigned signal) {
     }
 }
 
+// A server that takes one client at a time may accept a second one and close its connection at once.
+const ServerFeatures& Supported(GdbRemoteClient& client) {
+    try {
+        return client.QuerySupported();
+    } catch (const ServerClosed&) {
+        throw ServerClosed(
+            FormatText("the GDB server at %s closed the connection before it answered: another "
+                       "debugger may hold the server",
+                       client.Peer().c_str()));
+    }
+}
+
+// Where an M-class core's vector table lies (VTOR), the HardFault handler's entry in it, and what an
+// erased entry holds (no handler to catch).
+constexpr uint32_t kVectorTableOffset = 0xE000ED08;
+constexpr uint32_t kHardFaultVector = 0x0C;
+constexpr uint32_t kErasedHandler = 0xFFFFFFFE;
+// The exception number in xPSR, and the stacked PC's place in an exception frame.
+constexpr uint32_t kExceptionNumberMask = 0x1FF;
+constexpr uint32_t kStackedPcOffset = 0x18;
+
+std::string ExceptionName(unsigned exception) {
+    static const char* const kNames[] = {"NMI", "HardFault", "MemManage fault", "BusFault", "UsageFault"};
+    return exception >= 2 && exception <= 6 ? kNames[exception - 2] : FormatText("exception %u", exception);
+}
+
 GdbRemoteClient& Negotiated(GdbRemoteClient& client) {
-    if (client.QuerySupported().bNoAckMode) {
+    if (Supported(client).bNoAckMode) {
         client.StartNoAckMode();
+    }
+    return client;
+}
+
+// A monitor command, failed where the server's reply says so.
+void RunMonitor(GdbRemoteClient& client, const GdbServerSettings& settings, const std::string& command) {
+    const std::optional<std::string> reply = client.RunMonitorCommand(command);
+    if (reply && !settings.sMonitorFailure.empty() && *reply == settings.sMonitorFailure) {
+        throw hostkit::PortError(FormatText("the monitor command \"%s\" failed on %s at %s", command.c_str(),
+                                            settings.sName.c_str(), client.Peer().c_str()));
+    }
+}
+
+// A probe's target is found and attached to first, where the server has none until then.
+GdbRemoteClient& Attached(GdbRemoteClient& client, const GdbServerSettings& settings) {
+    if (!settings.vAttachCommands.empty()) {
+        for (const std::string& command : settings.vAttachCommands) {
+            RunMonitor(client, settings, command);
+        }
+        client.Attach(1);
     }
     return client;
 }
@@ -73,7 +119,7 @@ CoreRegisterMap DescribedRegisters(GdbRemoteClient& client) {
 GdbRemotePort::GdbRemotePort(std::unique_ptr<ByteStream> stream, GdbServerSettings settings)
     : m_settings(std::move(settings)),
       m_pOwnClient(std::make_unique<GdbRemoteClient>(std::move(stream), m_settings.replyTimeout)),
-      m_client(Negotiated(*m_pOwnClient)),
+      m_client(Attached(Negotiated(*m_pOwnClient), m_settings)),
       m_registers(DescribedRegisters(m_client)) {
     ReadTarget();
 }
@@ -115,7 +161,8 @@ void GdbRemotePort::ReadMemory(uint32_t address, uint8_t* bytes, size_t count) {
 }
 
 void GdbRemotePort::WriteMemory(uint32_t address, const uint8_t* bytes, size_t count) {
-    if (!BreakpointsKeepMemory()) {
+    if (m_settings.faultBreakpoints == BreakpointType::kSoftware &&
+        !m_settings.bSoftwareBreakpointsKeepMemory) {
         LiftFaultCatch(address, count);
     }
     m_client.WriteMemory(address, bytes, count);
@@ -164,8 +211,8 @@ void GdbRemotePort::WriteCoreRegister(CoreRegister reg, uint32_t value) {
 }
 
 void GdbRemotePort::SetBreakpoint(uint32_t address) {
-    // A vector caught already holds the breakpoint the host asks for.
-    if (m_faultCatch.erase(address) == 0) {
+    // A vector caught with the host's type of breakpoint holds the one the host asks for already.
+    if (m_settings.faultBreakpoints != m_settings.breakpoints || m_faultCatch.erase(address) == 0) {
         m_client.InsertBreakpoint(m_settings.breakpoints, address, BreakpointKind());
     }
     m_breakpoints.insert(address);
@@ -178,18 +225,20 @@ void GdbRemotePort::ClearBreakpoint(uint32_t address) {
 
 Halt GdbRemotePort::Resume(std::optional<uint32_t> startAt, std::chrono::milliseconds timeout) {
     ArmFaultCatch();
-    // The instruction set the run starts in, where the server or a caught fault's PC needs it.
-    const bool needsThumb = Profile() == hostkit::CoreProfile::kRClass &&
-                            ((startAt && m_settings.bStartAddressSetsThumb) || m_settings.bCatchFaults);
+    // The instruction set the run starts in, where a caught fault's PC needs it.
+    const bool needsThumb =
+        Profile() == hostkit::CoreProfile::kRClass && m_settings.bCatchFaults && !m_bFaultCatchSettled;
     m_bThumbRun = needsThumb && (Status() & hostkit::kCpsrThumb) != 0;
-    m_status.reset();  // the run changes it
-    if (startAt && m_bThumbRun && m_settings.bStartAddressSetsThumb) {
-        *startAt |= 1;
+    // Servers differ on "c ADDR" (some ignore the address): the PC is written like any register, and the
+    // instruction set comes from the status register the host wrote.
+    if (startAt) {
+        WriteCoreRegister(CoreRegister::kPc, *startAt);
     }
-    if (startAt || !m_bVContContinue) {
-        m_client.Continue(startAt);
-    } else {
+    m_status.reset();  // the run changes it
+    if (m_bVContContinue) {
         m_client.ContinueAll();
+    } else {
+        m_client.Continue();
     }
     std::optional<StopReply> stop = m_client.WaitForStop(timeout);
     const bool interrupted = !stop;
@@ -207,8 +256,9 @@ Halt GdbRemotePort::Resume(std::optional<uint32_t> startAt, std::chrono::millise
 
 void GdbRemotePort::Reset() {
     for (const std::string& command : m_settings.vResetCommands) {
-        m_client.RunMonitorCommand(command);
+        RunMonitor(m_client, m_settings, command);
     }
+    Attached(m_client, m_settings);
     m_status.reset();
     m_bBigEndian = DataBigEndian();
     MatchDataByteOrder();
@@ -217,7 +267,7 @@ void GdbRemotePort::Reset() {
 void GdbRemotePort::ResetAndRun() {
     LiftFaultCatch(0, uint64_t{1} << 32);
     for (const std::string& command : m_settings.vResetRunCommands) {
-        m_client.RunMonitorCommand(command);
+        RunMonitor(m_client, m_settings, command);
     }
     m_status.reset();
 }
@@ -245,6 +295,19 @@ bool GdbRemotePort::DataBigEndian() {
     if (Profile() == hostkit::CoreProfile::kRClass &&
         m_settings.registerOrder == RegisterByteOrder::kLittleEndian) {
         return (ReadRegister(CoreRegister::kStatus) & tolvaric::kBigEndianStatusBit) != 0;
+    }
+    if (!m_bHostInfoAsked) {
+        m_bHostInfoAsked = true;
+        try {
+            m_hostInfo = m_client.QueryHostInfo().value_or(HostInfo{});
+        } catch (const ServerClosed&) {
+            throw;
+        } catch (const hostkit::PortError&) {
+            // A server that answers the query with an error tells nothing; the user is asked for the core.
+        }
+    }
+    if (m_hostInfo.bigEndian) {
+        return *m_hostInfo.bigEndian;
     }
     throw UnknownByteOrder(
         FormatText("cannot tell the data byte order of the target behind the GDB server at %s: give the "
@@ -286,23 +349,85 @@ unsigned GdbRemotePort::BreakpointKind() const {
 }
 
 void GdbRemotePort::ArmFaultCatch() {
-    if (!m_settings.bCatchFaults || Profile() != hostkit::CoreProfile::kRClass) {
+    if (!m_settings.bCatchFaults || m_bFaultCatchSettled) {
+        return;
+    }
+    if (Profile() == hostkit::CoreProfile::kMClass) {
+        ArmMClassFaultCatch();
         return;
     }
     for (const FaultVector& vector : kFaultVectors) {
-        if (m_breakpoints.count(vector.uiAddress) == 0 && m_faultCatch.count(vector.uiAddress) == 0) {
-            m_client.InsertBreakpoint(m_settings.breakpoints, vector.uiAddress, BreakpointKind());
-            m_faultCatch.insert(vector.uiAddress);
+        if (m_breakpoints.count(vector.uiAddress) == 0 && m_faultCatch.count(vector.uiAddress) == 0 &&
+            !InsertFaultBreakpoint(vector.uiAddress)) {
+            return;
         }
     }
 }
 
-// Takes out the vector breakpoints in the way of `count` bytes at `address`; the next run sets them again.
-void GdbRemotePort::LiftFaultCatch(uint32_t address, uint64_t count) {
+void GdbRemotePort::ArmMClassFaultCatch() {
+    if (m_settings.mClassFaults == MClassFaultCatch::kByServer) {
+        return;
+    }
+    if (m_settings.mClassFaults == MClassFaultCatch::kMonitorCommands) {
+        m_bFaultCatchSettled = true;  // on for the whole session
+        try {
+            for (const std::string& command : m_settings.vMClassCatchCommands) {
+                RunMonitor(m_client, m_settings, command);
+            }
+        } catch (const hostkit::PortError& error) {
+            m_sNotes += std::string(error.what()) +
+                        ": a fault in a flash algorithm ends its run only at the time-out\n";
+        }
+        return;
+    }
+    // The handler may change as flash is programmed: it is read at every run.
+    if (!m_vectorTable) {
+        m_vectorTable = ReadWord(kVectorTableOffset) & ~uint32_t{0x7F};
+    }
+    const uint32_t handler = ReadWord(*m_vectorTable + kHardFaultVector) & ~uint32_t{1};
+    LiftFaultCatch(0, uint64_t{1} << 32, handler);
+    if (handler != kErasedHandler && m_breakpoints.count(handler) == 0 && m_faultCatch.count(handler) == 0) {
+        InsertFaultBreakpoint(handler);
+    }
+}
+
+bool GdbRemotePort::InsertFaultBreakpoint(uint32_t address) {
+    if (m_client.TryInsertBreakpoint(m_settings.faultBreakpoints, address, BreakpointKind())) {
+        m_faultCatch.insert(address);
+        return true;
+    }
+    m_bFaultCatchSettled = true;
+    m_sNotes += FormatText(
+        "%s at %s takes no %s breakpoints on the exception vectors: a fault in a flash algorithm ends its "
+        "run only at the time-out\n",
+        m_settings.sName.c_str(), m_client.Peer().c_str(),
+        m_settings.faultBreakpoints == BreakpointType::kHardware ? "hardware" : "software");
+    return false;
+}
+
+uint32_t GdbRemotePort::ReadWord(uint32_t address) {
+    uint8_t bytes[4];
+    m_client.ReadMemory(address, bytes, sizeof bytes);
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        value |= uint32_t{bytes[i]} << (8 * (m_bBigEndian ? 3 - i : i));
+    }
+    return value;
+}
+
+std::string GdbRemotePort::TakeConsoleOutput() {
+    std::string output = m_client.TakeConsoleOutput() + m_sNotes;
+    m_sNotes.clear();
+    return output;
+}
+
+// Takes out the vector breakpoints in the way of `count` bytes at `address` but the one at `kept`; the next
+// run sets them again.
+void GdbRemotePort::LiftFaultCatch(uint32_t address, uint64_t count, std::optional<uint32_t> kept) {
     const uint64_t end = address + count;
     for (auto vector = m_faultCatch.begin(); vector != m_faultCatch.end();) {
-        if (*vector + uint64_t{BreakpointKind()} > address && *vector < end) {
-            m_client.RemoveBreakpoint(m_settings.breakpoints, *vector, BreakpointKind());
+        if (*vector + uint64_t{BreakpointKind()} > address && *vector < end && *vector != kept) {
+            m_client.RemoveBreakpoint(m_settings.faultBreakpoints, *vector, BreakpointKind());
             vector = m_faultCatch.erase(vector);
         } else {
             ++vector;
@@ -326,6 +451,12 @@ Halt GdbRemotePort::Classify(const StopReply& stop, bool interrupted, std::chron
         halt.sDetail = vector->pKind;
     } else if (stop.uiCode == kSignalTrap && m_breakpoints.count(halt.uiPc) != 0) {
         halt.reason = HaltReason::kBreakpoint;
+    } else if (const unsigned exception = HandlerException(stop, interrupted); exception != 0) {
+        // The core stands at the entry of the exception's handler; the faulting instruction's address is the
+        // PC in the frame the exception stacked.
+        halt.reason = HaltReason::kFault;
+        halt.sDetail = ExceptionName(exception);
+        halt.uiPc = ReadWord(ReadRegister(CoreRegister::kSp) + kStackedPcOffset);
     } else if (interrupted) {
         halt.reason = HaltReason::kTimeout;
         halt.sDetail = DurationText(timeout);
@@ -337,6 +468,15 @@ Halt GdbRemotePort::Classify(const StopReply& stop, bool interrupted, std::chron
         halt.sDetail = FormatText("signal %u", stop.uiCode);
     }
     return halt;
+}
+
+// The exception an M-class core took where it stopped with a trap at no breakpoint of the host's: its
+// xPSR's exception number (0 in thread mode, where algorithms run).
+unsigned GdbRemotePort::HandlerException(const StopReply& stop, bool interrupted) {
+    if (Profile() != hostkit::CoreProfile::kMClass || interrupted || stop.uiCode != kSignalTrap) {
+        return 0;
+    }
+    return Status() & kExceptionNumberMask;
 }
 
 // The core registers whose values the stop reply carries.

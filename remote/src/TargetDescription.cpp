@@ -73,8 +73,8 @@ class DescriptionReader {
         const std::optional<uint64_t> bits = NumberAttribute(element, "bitsize");
         const std::optional<uint64_t> number =
             Attribute(element, "regnum") == nullptr ? m_ullNextNumber : NumberAttribute(element, "regnum");
-        if (!bits || *bits == 0 || *bits % 8 != 0 || *bits > kWidestRegister || !number ||
-            *number > kHighestNumber) {
+        // Any number of bits: some servers describe flag registers as narrow as 1 bit (primask).
+        if (!bits || *bits == 0 || *bits > kWidestRegister || !number || *number > kHighestNumber) {
             throw hostkit::PortError(FormatText(
                 "register \"%s\" in the GDB server's target description has no valid size or number",
                 name->c_str()));
@@ -119,7 +119,7 @@ const RegisterInfo* TargetDescription::Find(std::string_view name) const {
 size_t TargetDescription::AllRegistersOffset(const RegisterInfo& reg) const {
     size_t offset = 0;
     for (const RegisterInfo& other : vRegisters) {
-        offset += other.uiNumber < reg.uiNumber ? other.uiBits / 8 : 0;
+        offset += other.uiNumber < reg.uiNumber ? other.Bytes() : 0;
     }
     return offset;
 }

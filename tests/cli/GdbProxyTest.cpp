@@ -148,7 +148,9 @@ TEST_F(GdbProxyTest, ServesOneClientAfterAnotherAndRelaysInterruptsAndConsoleOut
     EXPECT_TRUE(Contains(client.TakeConsoleOutput(), "tolsim: unknown monitor command 'bogus'"));
     const uint8_t endlessLoop[] = {0xFE, 0xFF, 0xFF, 0xEA};  // b . (ARM code is little-endian also in BE8)
     client.WriteMemory(0x08001000, endlessLoop, sizeof endlessLoop);
-    client.Continue(0x08001000);
+    // The PC (register 15) in the big-endian chip's order on the wire.
+    ASSERT_TRUE(client.WriteRegister({"pc", 15, 32, ""}, {0x08, 0x00, 0x10, 0x00}));
+    client.Continue();
     EXPECT_FALSE(client.WaitForStop(std::chrono::milliseconds(200))) << "the loop runs";
     client.Interrupt();
     const std::optional<remote::StopReply> stop = client.WaitForStop(std::chrono::seconds(60));

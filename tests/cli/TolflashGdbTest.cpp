@@ -70,9 +70,9 @@ class TolflashGdbTest : public cli_test::ToolFixture, public ::testing::WithPara
     }
 
     // The same command both ways; both must give the same exit code, and the flash must be the same after.
-    void Both(const std::vector<std::string>& arguments, int exitCode = 0) {
+    void Both(const std::vector<std::string>& arguments, int exitCode = 0, bool giveCore = true) {
         const ToolRun direct = RunDirect(arguments);
-        const ToolRun served = RunServed(arguments);
+        const ToolRun served = RunServed(arguments, giveCore);
         EXPECT_EQ(direct.exitCode, exitCode) << arguments[0] << "\n" << direct.sErr;
         EXPECT_EQ(served.exitCode, exitCode) << arguments[0] << "\n" << served.sOut << served.sErr;
         EXPECT_TRUE(ReadWholeFile(Direct()) == ReadWholeFile(Served()))
@@ -110,13 +110,18 @@ TEST_P(TolflashGdbTest, EveryCommandLeavesTheFlashTheDirectChipLeaves) {
     ASSERT_EQ(read.exitCode, 0) << read.sErr;
     EXPECT_EQ(ReadWholeFile(Path("served.bin")), ReadWholeFile(kExamples + "blinky.bin").substr(0, 0x80));
 
-    // tolsim sends registers in the target's order, so without --core the byte order cannot be told.
-    const std::string before = ReadWholeFile(Served());
-    const ToolRun unknown = RunServed({"program", kExamples + "blinky.bin", "--base", "0x20000"}, false);
-    EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_TRUE(Contains(unknown.sErr, "cannot tell the data byte order")) << unknown.sErr;
-    EXPECT_TRUE(Contains(unknown.sErr, "(--core r4be, r4le or m3)")) << unknown.sErr;
-    EXPECT_EQ(ReadWholeFile(Served()), before) << "the flash is unchanged";
+    // tolsim tells its core and byte order: without --core a load leaves what it leaves on the direct chip,
+    // and info names the chip's core.
+    Both({"program", kExamples + "blinky.bin", "--base", "0x20000"}, 0, false);
+    const ToolRun direct = RunDirect({"info"});
+    const ToolRun told = RunServed({"info"}, false);
+    EXPECT_EQ(told.exitCode, 0) << told.sErr;
+    const auto line = [](const std::string& text, const std::string& key) {
+        const size_t at = text.find(key);
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    EXPECT_FALSE(line(direct.sOut, "Library:").empty()) << direct.sOut;
+    EXPECT_EQ(line(told.sOut, "Library:"), line(direct.sOut, "Library:")) << told.sOut;
 }
 
 TEST_P(TolflashGdbTest, ResetsAfterProgrammingAndOnItsOwn) {
@@ -175,7 +180,15 @@ TEST_F(TolflashBoardSettingsTest, BoardAndChipSettingsAreNotMixedAndAnAbsentServ
         {{"info", "--core", "r4be"}, 2, "--core is for a board behind a GDB server"},
         {{"info", "--gdb", "localhost"}, 2, "--gdb: expected HOST:PORT"},
         {{"info", "--gdb", "127.0.0.1:1", "--gdb-server", "gdbserver"}, 2, "--gdb-server: expected openocd"},
-        {{"info", "--gdb", "127.0.0.1:1"}, 1, "cannot connect to 127.0.0.1:1"},
+        {{"info", "--gdb", "127.0.0.1:1"},
+         1,
+         "cannot connect to 127.0.0.1:1: Connection refused (no GDB server listens there, or another "
+         "debugger "
+         "holds it)"},
+        {{"info", "--gdb", "127.0.0.1:1", "--gdb-server", "pyocd"},
+         1,
+         "another debugger holds it; pyOCD ends when its client detaches, unless it was started with "
+         "--persist)"},
     };
     for (const Case& c : cases) {
         const ToolRun run = cli_test::RunTolflash(c.arguments, m_directory.Path());

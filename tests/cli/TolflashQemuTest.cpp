@@ -99,6 +99,45 @@ TEST_P(TolflashQemuTest, ReadingCommandsRunThePlugInOnQemu) {
     }
 }
 
+// One QEMU for several runs: each connects after the last one left QEMU's core running (QEMU greets it with
+// a stop packet). What QEMU cannot do is refused, naming QEMU, and leaves its memory as it was.
+TEST_P(TolflashQemuTest, LaterRunsWorkAndWhatQemuCannotDoIsRefused) {
+    m_directory.WriteFile("app.hex", IntelHex({{0x100, 0x2000}}));
+    const ToolRun programmed = Run({"program", Path("app.hex"), "--chip", GetParam().chip});
+    ASSERT_EQ(programmed.exitCode, 0) << programmed.sErr;
+    test_support::QemuGdbServer qemu(ChipMemory());
+    const auto onQemu = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(),
+                         {"--gdb", qemu.AddressText(), "--gdb-server", "qemu", "--core", GetParam().core});
+        return cli_test::RunTolflash(arguments, m_directory.Path());
+    };
+    const ToolRun first = onQemu({"verify", Path("app.hex")});
+    EXPECT_EQ(first.exitCode, 0) << first.sErr;
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"reset"}, "reset: QEMU has no reset command: nothing was sent, and the target is as it was"},
+        {{"reset", "--reset", "run"}, "reset: QEMU has no reset command"},
+        {{"erase"},
+         "QEMU has no flash controller (RAM stands where the chip has flash): erase and program are "
+         "refused"},
+        {{"program", Path("app.hex")}, "QEMU has no flash controller"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = onQemu(c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.arguments[0] << "\n" << run.sOut << run.sErr;
+        EXPECT_TRUE(Contains(run.sErr, c.message)) << run.sErr;
+        EXPECT_FALSE(Contains(run.sOut, "erased") || Contains(run.sOut, "programmed") ||
+                     Contains(run.sOut, "target reset"))
+            << run.sOut;
+    }
+    const ToolRun last = onQemu({"verify", Path("app.hex")});
+    EXPECT_EQ(last.exitCode, 0) << last.sErr;
+    EXPECT_TRUE(Contains(last.sOut, "verified")) << last.sOut;
+}
+
 INSTANTIATE_TEST_SUITE_P(Chips, TolflashQemuTest,
                          ::testing::Values(ChipCase{"tv5702-r4le", "r4le", "TV57FlashR4LE"},
                                            ChipCase{"tv5701-r4be", "r4be", "TV57FlashR4BE"},

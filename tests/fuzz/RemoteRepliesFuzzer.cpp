@@ -100,10 +100,10 @@ void CheckDescription(const remote::TargetDescription& description) {
     std::set<unsigned> numbers;
     size_t allBytes = 0;
     for (const remote::RegisterInfo& reg : description.vRegisters) {
-        FUZZ_CHECK(reg.uiBits > 0 && reg.uiBits % 8 == 0 && reg.uiNumber <= 0xFFFF, "register " + reg.sName);
+        FUZZ_CHECK(reg.uiBits > 0 && reg.uiNumber <= 0xFFFF, "register " + reg.sName);
         FUZZ_CHECK(numbers.insert(reg.uiNumber).second,
                    FormatText("register number %u given twice", reg.uiNumber));
-        allBytes += reg.uiBits / 8;
+        allBytes += reg.Bytes();
     }
     for (const std::string& feature : description.vFeatures) {
         FUZZ_CHECK(!feature.empty(), "a feature without a name");
@@ -217,7 +217,7 @@ void RunSession(const uint8_t* data, size_t size) {
             client.ReadRegister(map.Register(hostkit::CoreRegister::kPc));
         FUZZ_CHECK(!pc || pc->size() == 4, "a program counter not of 4 bytes");
         client.ReadAllRegisters();
-        client.Continue(std::nullopt);
+        client.Continue();
         client.WaitForStop(std::chrono::milliseconds(1000));
         client.RunMonitorCommand("reset halt");
         client.Detach();

@@ -152,12 +152,31 @@ TEST_F(GdbRemoteClientTest, BreakpointsOfEitherType) {
               "removing a hardware breakpoint at 0x00001002: the GDB server does not support it");
 }
 
+// A stop packet that comes where no stop is awaited (QEMU's, to a client that connects while the core runs)
+// is passed over, before the reply it precedes and between two replies; an awaited stop is still a stop.
+TEST_F(GdbRemoteClientTest, StopPacketsNobodyAwaitsArePassedOver) {
+    server
+        .ExpectPackets(kSupportedRequest,
+                       {"T02thread:p01.01;", "S05", "PacketSize=1000;qXfer:features:read+"})
+        .ExpectPackets("m0,2", {"T0b", "0102"})
+        .Expect("c", "T05thread:p01.01;");
+    GdbRemoteClient client(server.Connect(), 5s);
+    EXPECT_TRUE(client.QuerySupported().bTargetDescription);
+    uint8_t bytes[2];
+    client.ReadMemory(0, bytes, 2);
+    EXPECT_EQ(bytes[1], 2);
+    client.Continue();
+    const std::optional<StopReply> stop = client.WaitForStop(1s);
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_EQ(stop->uiCode, remote::kSignalTrap);
+}
+
 TEST_F(GdbRemoteClientTest, StopRepliesAndConsoleOutput) {
     GdbRemoteClient& client = Connected();
-    server.ExpectPackets("c1000", {"O68656c6c6f0a", "T05thread:p01.01;0f:10100000;swbreak:;"})
+    server.ExpectPackets("c", {"O68656c6c6f0a", "T05thread:p01.01;0f:10100000;swbreak:;"})
         .Expect("vCont;c", "S02")
         .Expect("c", "W00;process:1");
-    client.Continue(0x1000);
+    client.Continue();
     const std::optional<StopReply> trap = client.WaitForStop(1s);
     ASSERT_TRUE(trap.has_value());
     EXPECT_EQ(trap->uiCode, remote::kSignalTrap);
@@ -172,7 +191,7 @@ TEST_F(GdbRemoteClientTest, StopRepliesAndConsoleOutput) {
     EXPECT_EQ(interrupt->uiCode, remote::kSignalInterrupt);
     EXPECT_TRUE(interrupt->registers.empty());
 
-    client.Continue(std::nullopt);
+    client.Continue();
     EXPECT_EQ(ErrorText([&] { client.WaitForStop(1s); }),
               "the GDB server at mock:1234 reports that the target exited with status 0");
 }
@@ -186,7 +205,7 @@ TEST_F(GdbRemoteClientTest, ConsoleOutputIsKeptUpToItsBound) {
         return "O" + remote::HexText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     };
     server.ExpectPackets("c", {output(block), output(block), output("b" + block), output("c"), "S05"});
-    client.Continue(std::nullopt);
+    client.Continue();
     ASSERT_TRUE(client.WaitForStop(1s).has_value());
     const std::string taken = client.TakeConsoleOutput();
     const std::string note =
@@ -196,7 +215,7 @@ TEST_F(GdbRemoteClientTest, ConsoleOutputIsKeptUpToItsBound) {
     EXPECT_TRUE(taken.substr(note.size()) == block.substr(2) + "b" + block + "c")
         << "the newest text is kept";
     server.ExpectPackets("c", {output("d"), "S05"});
-    client.Continue(std::nullopt);
+    client.Continue();
     ASSERT_TRUE(client.WaitForStop(1s).has_value());
     EXPECT_EQ(client.TakeConsoleOutput(), "d");
 }
@@ -216,7 +235,7 @@ TEST(GdbRemoteClientFloodTest, EveryWaitEndsAtItsDeadlineWhateverKeepsArriving) 
         {"console output during a run", output,
          [](GdbRemoteClient& client) {
              return ErrorText([&] {
-                 client.Continue(std::nullopt);
+                 client.Continue();
                  EXPECT_EQ(client.WaitForStop(20ms), std::nullopt);
              });
          },
@@ -254,7 +273,7 @@ TEST(GdbRemoteClientFloodTest, AnEndlessReplyFailsPastTheBound) {
 TEST_F(GdbRemoteClientTest, NoStopWithinTheTimeIsNoReplyAndTheInterruptFollows) {
     GdbRemoteClient& client = Connected();
     server.ExpectSilence("c").Expect("\x03", "T02thread:p01.01;");
-    client.Continue(std::nullopt);
+    client.Continue();
     EXPECT_EQ(client.WaitForStop(10ms), std::nullopt);
     client.Interrupt();
     const std::optional<StopReply> stop = client.WaitForStop(10ms);
@@ -335,7 +354,7 @@ TEST_F(GdbRemoteClientTest, ErrorRepliesNameWhatWasAsked) {
     EXPECT_EQ(ErrorText([&] { client.ReadMemory(0x8000, bytes, 32); }),
               "reading 2 bytes at 0x0000801E: the GDB server answered E0e");
     server.Expect("c", "E05");
-    client.Continue(std::nullopt);
+    client.Continue();
     EXPECT_EQ(ErrorText([&] { client.WaitForStop(1s); }), "resuming the target: the GDB server answered E05");
 }
 
@@ -351,7 +370,7 @@ TEST_F(GdbRemoteClientTest, MalformedRepliesAreErrorsNeverCrashes) {
     const auto monitor = [&] { client.RunMonitorCommand("x"); };
     const auto vcont = [&] { client.QueryVContContinue(); };
     const auto stop = [&] {
-        client.Continue(std::nullopt);
+        client.Continue();
         client.WaitForStop(1s);
     };
     const std::string feature0 = "qXfer:features:read:a.xml:0,3b";

@@ -90,8 +90,8 @@ TEST_F(GdbRemotePortTest, AByteOrderGivenSetsCpsrEToMatch) {
         .Expect(std::string("P19=") + kBigCpsr, "OK");
     GdbRemotePort& port = Open(settings);
     EXPECT_TRUE(port.BigEndian());
-    // Known now: a run that starts at an address asks for it no more.
-    server.Expect("c1000", "T050f:00100000;");
+    // Known now: a run that starts at an address asks for it no more; the PC goes before the resume.
+    server.Expect("Pf=00100000", "OK").Expect("vCont;c", "T050f:00100000;");
     port.Resume(0x1000, 1s);
 }
 
@@ -121,8 +121,9 @@ TEST_F(GdbRemotePortTest, AnMClassTargetWithAMemoryMapInTheTargetsByteOrder) {
     EXPECT_EQ(port.ReadRegister(CoreRegister::kStatus), 0x01000000u);  // xPSR, big-endian on the wire
     port.WriteRegister(CoreRegister::kSp, 0x20001000);
     port.SetBreakpoint(0x08000100);
-    // No vCont offered: plain c; the PC comes with the stop reply.
-    server.Expect("c", "T050f:08000100;");
+    // OpenOCD's vector catch is turned on once; no vCont offered: plain c; the PC comes with the stop reply.
+    server.Expect("qRcmd,636f727465785f6d20766563746f725f636174636820686172645f657272", "OK")
+        .Expect("c", "T050f:08000100;");
     const Halt halt = port.Resume(std::nullopt, 1s);
     EXPECT_EQ(halt.reason, HaltReason::kBreakpoint);
     EXPECT_EQ(halt.uiPc, 0x08000100u);
@@ -149,9 +150,53 @@ TEST_F(GdbRemotePortTest, WhatTheStartCanFailOn) {
             bad.Expect("qSupported:multiprocess+;xmlRegisters=arm;vContSupported+", c.supported);
         } else {
             ExpectDescription(bad, false, c.supported);
+            bad.Expect("qHostInfo", "");
         }
         EXPECT_EQ(ErrorText([&] { GdbRemotePort(bad.Connect(), PresetFor(c.kind)); }), c.message);
     }
+}
+
+// A server that takes one client at a time and closes a second one's connection at once.
+TEST_F(GdbRemotePortTest, AConnectionClosedBeforeTheFirstAnswerMayBeAnotherDebuggers) {
+    MockGdbServer held;
+    held.ExpectClose("qSupported:multiprocess+;xmlRegisters=arm;vContSupported+");
+    EXPECT_EQ(
+        ErrorText([&] { GdbRemotePort(held.Connect(), PresetFor(GdbServerKind::kOpenOcd)); }),
+        "the GDB server at mock:1234 closed the connection before it answered: another debugger may hold "
+        "the server");
+}
+
+// A probe without a target until it scanned and attached: the scan, then vAttach;1, before the description;
+// a monitor command answered with the text "Failed" fails, at the start and at a reset (which attaches
+// again).
+TEST_F(GdbRemotePortTest, AProbeIsScannedAndAttachedAndItsFailedCommandsFail) {
+    GdbServerSettings settings = PresetFor(GdbServerKind::kBlackMagicProbe);
+    settings.bigEndian = true;
+    const std::string scan = "qRcmd,737764705f7363616e";
+    const std::string failed = "4661696c65640a";
+    MockGdbServer absent;
+    absent.Expect("qSupported:multiprocess+;xmlRegisters=arm;vContSupported+", "PacketSize=400")
+        .ExpectPackets(scan, {"O536357207363616e206661696c6564210a", failed});
+    EXPECT_EQ(ErrorText([&] { GdbRemotePort(absent.Connect(), settings); }),
+              "the monitor command \"swdp_scan\" failed on Black Magic Probe at mock:1234");
+
+    server
+        .Expect("qSupported:multiprocess+;xmlRegisters=arm;vContSupported+",
+                "PacketSize=400;qXfer:features:read+;vContSupported+")
+        .ExpectPackets(scan, {"O546172676574730a", "OK"})
+        .Expect("vAttach;1", "T05")
+        .Expect("qXfer:features:read:target.xml:0,3fb", std::string("l") + remote_testing::kTargetXml)
+        .Expect("qXfer:features:read:core.xml:0,3fb", "l" + remote_testing::CoreFeature(true))
+        .Expect("vCont?", "vCont;c;C;s;S");
+    GdbRemotePort& port = Open(settings);
+    m_sDetach = "D";
+    EXPECT_EQ(port.Profile(), hostkit::CoreProfile::kMClass);
+    server.Expect("qRcmd,686172645f73727374", "OK").Expect(scan, "OK").Expect("vAttach;1", "T05");
+    port.Reset();
+    server.Expect("qRcmd,686172645f73727374", failed);
+    EXPECT_EQ(ErrorText([&] { port.Reset(); }),
+              "the monitor command \"hard_srst\" failed on Black Magic Probe at mock:1234");
+    EXPECT_EQ(port.TakeConsoleOutput(), "Targets\nFailed\n");
 }
 
 TEST_F(GdbRemotePortTest, TargetDescriptionsThatDoNotDescribeACore) {
@@ -168,6 +213,8 @@ TEST_F(GdbRemotePortTest, TargetDescriptionsThatDoNotDescribeACore) {
         {"<feature name=\"org.gnu.gdb.arm.core\"><reg name=\"r0\" bitsize=\"64\"/></feature>",
          "register \"r0\" in the GDB server's target description is 64 bits wide, not 32"},
         {"<feature name=\"org.gnu.gdb.arm.core\"><reg name=\"r0\" bitsize=\"12\"/></feature>",
+         "register \"r0\" in the GDB server's target description is 12 bits wide, not 32"},
+        {"<feature name=\"org.gnu.gdb.arm.core\"><reg name=\"r0\" bitsize=\"0\"/></feature>",
          "register \"r0\" in the GDB server's target description has no valid size or number"},
         {"<feature name=\"org.gnu.gdb.arm.core\"><reg name=\"r0\"/></feature>",
          "register \"r0\" in the GDB server's target description has no valid size or number"},
@@ -265,7 +312,7 @@ TEST_F(GdbRemotePortTest, BreakpointsOfTheTypeSetOrOffered) {
     }
 }
 
-TEST_F(GdbRemotePortTest, ResumesWithCAddrOrVContAndTellsHowTheRunEnded) {
+TEST_F(GdbRemotePortTest, ResumesAfterWritingThePcAndTellsHowTheRunEnded) {
     GdbRemotePort& port = QemuLike();
     server.Expect("Z0,1010,4", "OK");
     port.SetBreakpoint(0x1010);
@@ -285,7 +332,10 @@ TEST_F(GdbRemotePortTest, ResumesWithCAddrOrVContAndTellsHowTheRunEnded) {
     };
     for (const Case& c : cases) {
         const std::string pc = FormatText("%02x%02x0000", c.pc & 0xFF, c.pc >> 8);
-        server.ExpectPackets(c.startAt ? "c1000" : "vCont;c", {"O72756e6e696e670a", c.stop});
+        if (c.startAt) {
+            server.Expect("Pf=00100000", "OK");
+        }
+        server.ExpectPackets("vCont;c", {"O72756e6e696e670a", c.stop});
         if (c.stop.find("0f:") == std::string::npos) {
             server.Expect("pf", pc);
         }
@@ -305,7 +355,10 @@ TEST_F(GdbRemotePortTest, ResumesWithCAddrOrVContAndTellsHowTheRunEnded) {
 
 TEST_F(GdbRemotePortTest, ARunThatDoesNotStopInTimeIsInterruptedAndThePortStaysUsable) {
     GdbRemotePort& port = QemuLike();
-    server.ExpectSilence("c1010").Expect("\x03", "T02thread:p01.01;").Expect("pf", "10100000");
+    server.Expect("Pf=10100000", "OK")
+        .ExpectSilence("vCont;c")
+        .Expect("\x03", "T02thread:p01.01;")
+        .Expect("pf", "10100000");
     const Halt halt = port.Resume(0x1010, 250ms);
     EXPECT_EQ(halt.reason, HaltReason::kTimeout);
     EXPECT_EQ(halt.uiPc, 0x1010u);
@@ -321,7 +374,10 @@ TEST_F(GdbRemotePortTest, ARunThatDoesNotStopInTimeIsInterruptedAndThePortStaysU
 TEST_F(GdbRemotePortTest, FaultsAreCaughtOnTheExceptionVectors) {
     GdbRemotePort& port = QemuLike(Qemu(true));
     server.Expect("Z0,4,4", "OK").Expect("Z0,c,4", "OK").Expect("Z0,10,4", "OK");
-    server.Expect("c1014", "T05thread:p01.01;").Expect("pf", "10000000").Expect("pe", "2c100000");
+    server.Expect("Pf=14100000", "OK")
+        .Expect("vCont;c", "T05thread:p01.01;")
+        .Expect("pf", "10000000")
+        .Expect("pe", "2c100000");
     Halt halt = port.Resume(0x1014, 1s);
     EXPECT_EQ(halt.reason, HaltReason::kFault);
     EXPECT_EQ(halt.uiPc, 0x1024u);  // the load that aborted: the abort's LR less 8
@@ -329,18 +385,25 @@ TEST_F(GdbRemotePortTest, FaultsAreCaughtOnTheExceptionVectors) {
 
     // Set once; a breakpoint of the host's on a vector is the one there already.
     server.Expect("p19", kLittleCpsr);
-    server.Expect("c2000", "T05thread:p01.01;").Expect("pf", "04000000").Expect("pe", "04200000");
+    server.Expect("Pf=00200000", "OK")
+        .Expect("vCont;c", "T05thread:p01.01;")
+        .Expect("pf", "04000000")
+        .Expect("pe", "04200000");
     halt = port.Resume(0x2000, 1s);
     EXPECT_EQ(halt.sDetail, "undefined instruction");
     EXPECT_EQ(halt.uiPc, 0x2000u);
     port.SetBreakpoint(0x10);
-    server.Expect("p19", kLittleCpsr).Expect("c2000", "T05thread:p01.01;").Expect("pf", "10000000");
+    server.Expect("p19", kLittleCpsr)
+        .Expect("Pf=00200000", "OK")
+        .Expect("vCont;c", "T05thread:p01.01;")
+        .Expect("pf", "10000000");
     EXPECT_EQ(port.Resume(0x2000, 1s).reason, HaltReason::kBreakpoint);
     // Once the host takes it out, the port catches that vector again.
     server.Expect("z0,10,4", "OK")
         .Expect("Z0,10,4", "OK")
         .Expect("p19", kLittleCpsr)
-        .Expect("c2000", "T05thread:p01.01;")
+        .Expect("Pf=00200000", "OK")
+        .Expect("vCont;c", "T05thread:p01.01;")
         .Expect("pf", "0c000000")
         .Expect("pe", "08200000");
     port.ClearBreakpoint(0x10);
@@ -348,20 +411,79 @@ TEST_F(GdbRemotePortTest, FaultsAreCaughtOnTheExceptionVectors) {
     EXPECT_EQ(halt.sDetail, "prefetch abort");
     EXPECT_EQ(halt.uiPc, 0x2004u);
 
-    // Thumb code: QEMU takes the instruction set from the start address, and an undefined Thumb
+    // Thumb code: the instruction set comes from CPSR.T (never from the PC's bit 0), and an undefined Thumb
     // instruction's LR lies 2 past it.
     server.Expect("P19=f3010000", "OK");
     port.WriteRegister(CoreRegister::kStatus, 0x1F3);
-    server.Expect("c2001", "T05thread:p01.01;").Expect("pf", "04000000").Expect("pe", "06200000");
+    server.Expect("Pf=00200000", "OK")
+        .Expect("vCont;c", "T05thread:p01.01;")
+        .Expect("pf", "04000000")
+        .Expect("pe", "06200000");
     halt = port.Resume(0x2000, 1s);
     EXPECT_EQ(halt.sDetail, "undefined instruction");
     EXPECT_EQ(halt.uiPc, 0x2004u);
     server.Expect("z0,4,4", "OK").Expect("z0,c,4", "OK").Expect("z0,10,4", "OK");
 }
 
+// An M-class core on a server without a vector catch: a hardware breakpoint on the HardFault handler, read
+// from the vector table at every run; a stop there is the fault, at the PC the exception stacked.
+TEST_F(GdbRemotePortTest, AnMClassHardFaultIsCaughtOnItsHandlerAndNamed) {
+    GdbServerSettings settings = PresetFor(GdbServerKind::kJLink);
+    settings.bigEndian = false;
+    ExpectDescription(server, true);
+    server.Expect("vCont?", "vCont;c");
+    GdbRemotePort& port = Open(settings);
+    server.Expect("Z0,20000100,2", "OK");
+    port.SetBreakpoint(0x20000100);
+    server.Expect("me000ed08,4", "00000000")
+        .Expect("mc,4", "41010000")  // the handler at 0x140, Thumb
+        .Expect("Z1,140,2", "OK")
+        .Expect("vCont;c", "T050f:40010000;")
+        .Expect("p19", "03000001")  // in handler mode: exception 3
+        .Expect("pd", "e0ff0020")
+        .Expect("m2000fff8,4", "24000020");
+    Halt halt = port.Resume(std::nullopt, 1s);
+    EXPECT_EQ(halt.reason, HaltReason::kFault);
+    EXPECT_EQ(halt.sDetail, "HardFault");
+    EXPECT_EQ(halt.uiPc, 0x20000024u);
+
+    // The next run finds another handler (flash programmed meanwhile): the breakpoint moves; the host's own
+    // breakpoint ends the run.
+    server.Expect("mc,4", "81010000")
+        .Expect("z1,140,2", "OK")
+        .Expect("Z1,180,2", "OK")
+        .Expect("vCont;c", "T050f:00010020;");
+    halt = port.Resume(std::nullopt, 1s);
+    EXPECT_EQ(halt.reason, HaltReason::kBreakpoint);
+    server.Expect("z1,180,2", "OK");
+    m_sDetach = "D;1";
+}
+
+// A server that takes no hardware breakpoints: the user is told once, and a fault ends the run at the
+// time-out as before.
+TEST_F(GdbRemotePortTest, AServerThatRefusesVectorBreakpointsIsNamedOnce) {
+    GdbServerSettings settings = PresetFor(GdbServerKind::kOpenOcd);
+    settings.bigEndian = false;
+    ExpectDescription(server, false);
+    server.Expect("vCont?", "vCont;c").Expect("p19", kLittleCpsr);
+    GdbRemotePort& port = Open(settings);
+    for (int run = 0; run < 2; ++run) {
+        if (run == 0) {
+            server.Expect("Z1,4,4", "");
+        }
+        server.ExpectSilence("vCont;c").Expect("\x03", "T02").Expect("pf", "10000000");
+        EXPECT_EQ(port.Resume(std::nullopt, 50ms).reason, HaltReason::kTimeout);
+    }
+    EXPECT_EQ(
+        port.TakeConsoleOutput(),
+        "OpenOCD at mock:1234 takes no hardware breakpoints on the exception vectors: a fault in a flash "
+        "algorithm ends its run only at the time-out\n");
+    EXPECT_EQ(port.TakeConsoleOutput(), "");
+}
+
 TEST_F(GdbRemotePortTest, CaughtVectorsMakeWayForWritesWhenBreakpointsPatchMemory) {
     GdbServerSettings settings = PresetFor(GdbServerKind::kGeneric);
-    settings.bCatchFaults = true;
+    settings.faultBreakpoints = remote::BreakpointType::kSoftware;
     settings.bigEndian = false;
     ExpectDescription(server, false);
     server.Expect("vCont?", "").Expect("p19", kLittleCpsr);
@@ -390,7 +512,7 @@ TEST_F(GdbRemotePortTest, ResetRunsTheServersCommandsThenReadsTheByteOrderAgain)
     const Case cases[] = {
         {GdbServerKind::kOpenOcd, {"qRcmd,72657365742068616c74"}},
         {GdbServerKind::kJLink, {"qRcmd,7265736574", "qRcmd,68616c74"}},
-        {GdbServerKind::kPyOcd, {"qRcmd,7265736574", "qRcmd,68616c74"}},
+        {GdbServerKind::kPyOcd, {"qRcmd,72657365742068616c74"}},
         {GdbServerKind::kQemu, {}},
     };
     for (const Case& c : cases) {
@@ -427,10 +549,16 @@ TEST_F(GdbRemotePortTest, ResetAndRunTakesOutTheCaughtVectorsThenRunsTheServersC
         settings.bCatchFaults = true;
         each.Expect("p19", kLittleCpsr);
         GdbRemotePort port(each.Connect(), settings);
-        each.Expect("Z0,4,4", "OK").Expect("Z0,c,4", "OK").Expect("Z0,10,4", "OK");
+        // Hardware breakpoints in flash, but on QEMU, which emulates software ones.
+        const char type = kind == GdbServerKind::kQemu ? '0' : '1';
+        for (const char* vector : {"4", "c", "10"}) {
+            each.Expect(FormatText("Z%c,%s,4", type, vector), "OK");
+        }
         each.Expect("vCont;c", "T050f:00100000;");
         port.Resume(std::nullopt, 1s);
-        each.Expect("z0,4,4", "OK").Expect("z0,c,4", "OK").Expect("z0,10,4", "OK");
+        for (const char* vector : {"4", "c", "10"}) {
+            each.Expect(FormatText("z%c,%s,4", type, vector), "OK");
+        }
         for (const std::string& command : commands) {
             each.Expect(command, "OK");
         }
@@ -441,7 +569,7 @@ TEST_F(GdbRemotePortTest, ResetAndRunTakesOutTheCaughtVectorsThenRunsTheServersC
 
 TEST_F(GdbRemotePortTest, ATargetThatExitsIsAnError) {
     GdbRemotePort& port = QemuLike();
-    server.Expect("c1000", "X09");
+    server.Expect("Pf=00100000", "OK").Expect("vCont;c", "X09");
     EXPECT_EQ(ErrorText([&] { port.Resume(0x1000, 1s); }),
               "the GDB server at mock:1234 reports that the target was terminated by signal 9");
 }

@@ -47,4 +47,22 @@ TEST(TargetDescriptionTest, ReadsAtMostSixtyFourDocuments) {
     EXPECT_EQ(reads, 64u);
 }
 
+// Flag registers narrower than a byte, as a Cortex-M description declares them (primask 1 bit, control 3):
+// each takes whole bytes in the g packet, and a register after them starts where those bytes end.
+TEST(TargetDescriptionTest, RegistersOfAnyBitSizeTakeWholeBytes) {
+    const auto read = [](const std::string&) {
+        return std::string(
+            "<target><feature name='org.gnu.gdb.arm.m-profile'><reg name='r0' bitsize='32'/>"
+            "<reg name='primask' bitsize='1'/><reg name='basepri' bitsize='8'/><reg name='control' "
+            "bitsize='3'/><reg name='wide' bitsize='65'/><reg name='after' "
+            "bitsize='32'/></feature></target>");
+    };
+    const remote::TargetDescription description = remote::ReadTargetDescription(read);
+    ASSERT_EQ(description.vRegisters.size(), 6u);
+    EXPECT_EQ(description.vRegisters[1].uiBits, 1u);
+    EXPECT_EQ(description.vRegisters[1].Bytes(), 1u);
+    EXPECT_EQ(description.vRegisters[4].Bytes(), 9u);
+    EXPECT_EQ(description.AllRegistersOffset(*description.Find("after")), 4u + 1 + 1 + 1 + 9);
+}
+
 }  // namespace

@@ -292,6 +292,9 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
                          result.fields);
         return;
     }
+    if (!verifyOnly) {
+        session.GetTarget().CheckFlashChanges();
+    }
     LoadRequest request;
     request.bVerifyOnly = verifyOnly;
     request.bSkipUnchanged = SkipsUnchanged(settings, preparation.properties);
@@ -394,6 +397,7 @@ void Erase(const Invocation& invocation, const SettingLayers& layers, Console& c
             ReportDryRun(PlanErase(preparation.properties, preparation.description), console, result.fields);
         return;
     }
+    session.GetTarget().CheckFlashChanges();
     FlashDriver& driver = Connect(session, preparation);
     const Measurement measurement(session.Host());
     // The plug-in counts its percent over every sector of the device; shown over the erased ones.
@@ -505,6 +509,9 @@ void Read(const Invocation& invocation, const SettingLayers& layers, Console& co
         throw InputError(invocation.sOutputFile + ": cannot open the output file (" + error.what() + ")");
     }
     Session session(layers.Merged(), console);
+    if (const std::string caveat = session.GetTarget().ReadCaveat(); !caveat.empty()) {
+        console.Warning(caveat);
+    }
     std::vector<uint8_t> buffer(kReadPiece);
     for (uint64_t offset = 0; offset < length; offset += kReadPiece) {
         if (InterruptionRequested()) {

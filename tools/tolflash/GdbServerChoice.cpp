@@ -9,15 +9,16 @@ namespace {
 remote::GdbServerKind ServerKind(const std::string& name) {
     const std::pair<const char*, remote::GdbServerKind> kinds[] = {
         {"openocd", remote::GdbServerKind::kOpenOcd}, {"jlink", remote::GdbServerKind::kJLink},
-        {"pyocd", remote::GdbServerKind::kPyOcd},     {"qemu", remote::GdbServerKind::kQemu},
-        {"generic", remote::GdbServerKind::kGeneric},
+        {"pyocd", remote::GdbServerKind::kPyOcd},     {"bmp", remote::GdbServerKind::kBlackMagicProbe},
+        {"qemu", remote::GdbServerKind::kQemu},       {"generic", remote::GdbServerKind::kGeneric},
     };
     for (const auto& [text, kind] : kinds) {
         if (name == text) {
             return kind;
         }
     }
-    throw UsageError("--gdb-server: expected openocd, jlink, pyocd, qemu or generic, not '" + name + "'");
+    throw UsageError("--gdb-server: expected openocd, jlink, pyocd, bmp, qemu or generic, not '" + name +
+                     "'");
 }
 
 }  // namespace
@@ -32,9 +33,10 @@ GdbTargetRequest GdbTargetRequestOf(const SettingValues& settings) {
     return request;
 }
 
-std::string BoardCpuIsaName(const GdbTargetRequest& request, hostkit::CoreProfile described) {
-    const bool mClass =
-        request.sCore.empty() ? described == hostkit::CoreProfile::kMClass : request.sCore == "m3";
+std::string BoardCpuIsaName(const GdbTargetRequest& request, const remote::GdbRemotePort& port) {
+    const bool mClass = request.sCore.empty()
+                            ? port.ToldProfile().value_or(port.Profile()) == hostkit::CoreProfile::kMClass
+                            : request.sCore == "m3";
     return mClass ? "XM3ISA" : "XR4ISA";
 }
 

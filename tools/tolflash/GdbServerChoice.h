@@ -8,6 +8,7 @@
 #include "Settings.h"
 #include "Target.h"
 #include "hostkit/TargetPort.h"
+#include "remote/GdbRemotePort.h"
 #include "remote/GdbServerSettings.h"
 #include "remote/TcpStream.h"
 
@@ -16,8 +17,9 @@ namespace tolflash {
 // The board's server and core as the settings name them (gdb, gdb-server, gdb-breakpoints, gdb-timeout,
 // core), the defaults for the rest; not yet checked.
 GdbTargetRequest GdbTargetRequestOf(const SettingValues& settings);
-// The CPU ISA name for the plug-in: the core the user named, else the profile the server describes.
-std::string BoardCpuIsaName(const GdbTargetRequest& request, hostkit::CoreProfile described);
+// The CPU ISA name for the plug-in: the core the user named, else the one the server told, else the profile
+// its target description describes.
+std::string BoardCpuIsaName(const GdbTargetRequest& request, const remote::GdbRemotePort& port);
 
 remote::ServerAddress GdbServerAddressOf(const GdbTargetRequest& request);
 remote::GdbServerSettings GdbServerSettingsOf(const GdbTargetRequest& request);

@@ -28,7 +28,7 @@ class GdbTarget : public Target {
         m_host.SetOption(name, value);
     }
     std::string Name() const override { return m_sName; }
-    std::string CpuIsaName() const override { return BoardCpuIsaName(m_request, m_pPort->Profile()); }
+    std::string CpuIsaName() const override { return BoardCpuIsaName(m_request, *m_pPort); }
     bool BigEndian() const override { return m_pPort->BigEndian(); }
     void KeepFlashContents() override { m_host.Flush(); }
     // One file per server address: "gdb:127.0.0.1:3333" keeps in gdb_127.0.0.1_3333.kept.
@@ -41,7 +41,24 @@ class GdbTarget : public Target {
         }
         return UserStateFile(name + ".kept");
     }
+    std::string ReadCaveat() const override { return m_pPort->Settings().sReadCaveat; }
+    void CheckFlashChanges() const override {
+        const remote::GdbServerSettings& settings = m_pPort->Settings();
+        if (!settings.bFlashController) {
+            throw ToolError(ExitCode::kTargetError,
+                            settings.sName +
+                                " has no flash controller (RAM stands where the chip has flash): erase and "
+                                "program are refused, as they would report changes to flash that were not "
+                                "made; info, verify, blank-check and read work");
+        }
+    }
     void Reset(ResetMode mode) override {
+        const remote::GdbServerSettings& settings = m_pPort->Settings();
+        if ((mode == ResetMode::kRun ? settings.vResetRunCommands : settings.vResetCommands).empty()) {
+            throw ToolError(ExitCode::kTargetError, "reset: " + settings.sName +
+                                                        " has no reset command: nothing was sent, and the "
+                                                        "target is as it was");
+        }
         try {
             m_host.ReleaseTarget();
             if (mode == ResetMode::kRun) {
@@ -69,14 +86,28 @@ class GdbTarget : public Target {
     hostkit::DebuggerHost m_host;
 };
 
+// A server that refuses the connection may be absent, or may take no further client while another one
+// holds it.
+std::unique_ptr<remote::ByteStream> Connected(const remote::ServerAddress& address,
+                                              const remote::GdbServerSettings& settings) {
+    try {
+        return remote::ConnectTcp(address, settings.replyTimeout);
+    } catch (const hostkit::PortError& error) {
+        const std::string note = settings.sAbsenceNote.empty() ? "" : "; " + settings.sAbsenceNote;
+        throw ToolError(ExitCode::kTargetError,
+                        std::string(error.what()) +
+                            " (no GDB server listens there, or another debugger holds it" + note + ")");
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Target> OpenGdbTarget(const GdbTargetRequest& request) {
     const remote::ServerAddress address = GdbServerAddressOf(request);
     const remote::GdbServerSettings settings = GdbServerSettingsOf(request);
+    std::unique_ptr<remote::ByteStream> stream = Connected(address, settings);
     try {
-        auto port = std::make_unique<remote::GdbRemotePort>(
-            remote::ConnectTcp(address, settings.replyTimeout), settings);
+        auto port = std::make_unique<remote::GdbRemotePort>(std::move(stream), settings);
         return std::make_unique<GdbTarget>(request, std::move(port));
     } catch (const remote::UnknownByteOrder& error) {
         throw UsageError(std::string(error.what()) + " (--core r4be, r4le or m3)");

@@ -19,7 +19,7 @@ class RelayedGdbTarget : public FlashTarget {
 
     hostkit::DebuggerHost& Host() override { return m_host; }
     std::string Name() const override { return m_sName; }
-    std::string CpuIsaName() const override { return BoardCpuIsaName(m_request, m_port.Profile()); }
+    std::string CpuIsaName() const override { return BoardCpuIsaName(m_request, m_port); }
     std::string TakeConsoleOutput() override { return m_client.TakeConsoleOutput(); }
 
   private:

@@ -61,7 +61,7 @@ const std::vector<SettingSpec>& SettingSpecs() {
          kTargetCommands},
         {"gdb", SettingKind::kValue, "HOST:PORT",
          "work on the board behind this GDB server instead of a simulated chip", kBoardCommands},
-        {"gdb-server", SettingKind::kValue, "openocd|jlink|pyocd|qemu|generic",
+        {"gdb-server", SettingKind::kValue, "openocd|jlink|pyocd|bmp|qemu|generic",
          "the kind of GDB server (reset command, register byte order, fault catching); default generic",
          kBoardCommands},
         {"gdb-breakpoints", SettingKind::kValue, "sw|hw",

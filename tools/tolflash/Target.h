@@ -35,6 +35,11 @@ class Target {
     virtual bool CoreRunsOnItsOwn() const { return true; }
     // What may explain the failure of an operation, from how the target's runs ended ("" when nothing does).
     virtual std::string FailureHint() const { return ""; }
+    // Throws a target error, before anything is written, where erasing or programming flash cannot be done
+    // and would be reported all the same (a GDB server's target without a flash controller).
+    virtual void CheckFlashChanges() const {}
+    // What a user who reads the target's memory should know of the bytes read; empty: nothing.
+    virtual std::string ReadCaveat() const { return ""; }
     // What the target's side has said for the user since the last call (a GDB server's console output).
     virtual std::string TakeConsoleOutput() { return ""; }
 };
@@ -49,7 +54,7 @@ struct SimulatedTargetRequest {
 
 struct GdbTargetRequest {
     std::string sAddress;             // HOST:PORT of the GDB server
-    std::string sServer = "generic";  // the kind of server: openocd, jlink, pyocd, qemu, generic
+    std::string sServer = "generic";  // the kind of server: openocd, jlink, pyocd, bmp, qemu, generic
     std::string sBreakpoints;         // sw, hw; empty: hw where the server offers them, else sw
     std::string sTimeout = "5";       // seconds to wait for an answer of the server
     std::string sCore;                // r4be, r4le, m3; empty: told by the server

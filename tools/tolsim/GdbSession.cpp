@@ -9,6 +9,7 @@
 #include "TargetDescription.h"
 #include "common/TextFormat.h"
 #include "remote/HexPair.h"
+#include "remote/HostInfo.h"
 #include "remote/Packet.h"
 
 namespace tolsim {
@@ -122,6 +123,11 @@ std::string GdbSession::AnswerQuery(std::string_view packet) {
     }
     if (StartsWith(packet, kMonitor)) {
         return AnswerMonitor(packet.substr(kMonitor.size()));
+    }
+    if (packet == "qHostInfo") {
+        const bool mClass = m_device.Chip().core == sim::CoreType::kCortexM3;
+        return remote::HostInfoText(mClass ? hostkit::CoreProfile::kMClass : hostkit::CoreProfile::kRClass,
+                                    m_device.BigEndian());
     }
     // The chip was there before the client came: a client that quits detaches instead of killing it.
     return packet == "qAttached" ? "1" : "";

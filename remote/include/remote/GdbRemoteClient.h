@@ -15,6 +15,7 @@
 
 #include "remote/ByteStream.h"
 #include "remote/ConsoleOutput.h"
+#include "remote/HostInfo.h"
 #include "remote/PacketChannel.h"
 #include "remote/StopReply.h"
 #include "remote/TargetDescription.h"
@@ -60,6 +61,9 @@ class GdbRemoteClient {
     // qXfer:memory-map:read, all of it.
     std::string ReadMemoryMap();
 
+    // qHostInfo: what the server says of its target; nullopt when it does not support the query.
+    std::optional<HostInfo> QueryHostInfo();
+
     // m, in pieces that fit the packet size.
     void ReadMemory(uint32_t address, uint8_t* bytes, size_t count);
     // X, in pieces that fit the packet size; M from the first X that is answered empty on.
@@ -77,12 +81,14 @@ class GdbRemoteClient {
 
     // Z0/Z1 and z0/z1; `kind` is the breakpoint's size (2 for Thumb, 4 for ARM code).
     void InsertBreakpoint(BreakpointType type, uint32_t address, unsigned kind);
+    // The same; false when the server does not support that type of breakpoint (an empty reply).
+    bool TryInsertBreakpoint(BreakpointType type, uint32_t address, unsigned kind);
     void RemoveBreakpoint(BreakpointType type, uint32_t address, unsigned kind);
 
     // vCont?: whether the server offers vCont's continue action.
     bool QueryVContContinue();
-    // c or "c addr"; the stop reply is awaited with WaitForStop.
-    void Continue(std::optional<uint32_t> address);
+    // c (never "c addr": servers differ on the address); the stop reply is awaited with WaitForStop.
+    void Continue();
     // vCont;c
     void ContinueAll();
     // The stop reply after a resume, console output collected on the way; nullopt when none came within
@@ -91,8 +97,11 @@ class GdbRemoteClient {
     // The interrupt byte: the server stops the target and sends a stop reply.
     void Interrupt();
 
-    // qRcmd: a monitor command; its output is collected. The reply time covers all of its answer.
-    void RunMonitorCommand(const std::string& command);
+    // qRcmd: a monitor command; its output is collected. The reply time covers all of its answer. Returns the
+    // text of a reply that is the command's output itself (hex) instead of OK; nullopt after OK.
+    std::optional<std::string> RunMonitorCommand(const std::string& command);
+    // vAttach: attaches to the process (a probe's target); the core halts and the stop reply comes.
+    StopReply Attach(unsigned process);
     // D, or "D;1" once multiprocess was agreed.
     void Detach();
 
@@ -129,7 +138,8 @@ class GdbRemoteClient {
     // The bytes of the front of `bytes` that one X packet took; nullopt when the server does not support X.
     std::optional<size_t> WriteBinaryPiece(uint32_t address, const uint8_t* bytes, size_t count);
     void WriteHexPiece(uint32_t address, const uint8_t* bytes, size_t count);
-    void ChangeBreakpoint(char letter, BreakpointType type, uint32_t address, unsigned kind);
+    // False for an empty reply.
+    bool ChangeBreakpoint(char letter, BreakpointType type, uint32_t address, unsigned kind);
 
     PacketChannel m_channel;
     ServerFeatures m_features;

@@ -1,6 +1,7 @@
 // A target behind a GDB server as a target port: memory, the core registers, breakpoints and runs through a
 // GdbRemoteClient, with what differs between servers taken from GdbServerSettings. The core's profile comes
-// from the server's target description; the data byte order from the settings or CPSR.E; the RAM from the
+// from the server's target description; the data byte order from the settings, CPSR.E or what the server
+// tells (qHostInfo); the RAM from the
 // server's memory map when it offers one.
 #pragma once
 
@@ -42,6 +43,9 @@ class GdbRemotePort : public hostkit::TargetPort {
 
     bool BigEndian() const override { return m_bBigEndian; }
     hostkit::CoreProfile Profile() const override { return m_registers.Profile(); }
+    // The core's profile as the server told it (qHostInfo), where it was asked: it may differ from the
+    // registers' profile (a simulator that runs an M-class chip's code on an R-class core).
+    std::optional<hostkit::CoreProfile> ToldProfile() const { return m_hostInfo.profile; }
     std::vector<hostkit::MemoryRange> Ram() const override { return m_ram; }
     bool BreakpointsKeepMemory() const override;
     size_t LargestAccess() const override { return m_client.LargestMemoryWrite(); }
@@ -52,7 +56,8 @@ class GdbRemotePort : public hostkit::TargetPort {
     void WriteRegister(hostkit::CoreRegister reg, uint32_t value) override;
     void SetBreakpoint(uint32_t address) override;
     void ClearBreakpoint(uint32_t address) override;
-    // "c addr" when `startAt` is given, else vCont;c when offered, else c. When no stop comes within
+    // The PC written first when `startAt` is given (P, else G), then vCont;c when offered, else c. When no
+    // stop comes within
     // `timeout` the target is interrupted and the halt is a time-out.
     hostkit::Halt Resume(std::optional<uint32_t> startAt, std::chrono::milliseconds timeout) override;
     // The reset commands, then the byte order read again (and CPSR.E set to a byte order given).
@@ -63,8 +68,10 @@ class GdbRemotePort : public hostkit::TargetPort {
     // detaches.
     void ResetAndRun();
 
+    const GdbServerSettings& Settings() const { return m_settings; }
     // The server's console output since the last call, for the user.
-    std::string TakeConsoleOutput() { return m_client.TakeConsoleOutput(); }
+    // ... and what the port itself has to say (once), such as a fault catch the server refused.
+    std::string TakeConsoleOutput();
     TrafficCounts Counts() const { return m_client.Counts(); }
 
   private:
@@ -80,7 +87,13 @@ class GdbRemotePort : public hostkit::TargetPort {
     size_t AllRegistersOffset(const std::vector<uint8_t>& all, hostkit::CoreRegister reg) const;
     unsigned BreakpointKind() const;
     void ArmFaultCatch();
-    void LiftFaultCatch(uint32_t address, uint64_t count);
+    void ArmMClassFaultCatch();
+    // False, and said once, when the server refuses the breakpoint: faults end runs at the time-out then.
+    bool InsertFaultBreakpoint(uint32_t address);
+    void LiftFaultCatch(uint32_t address, uint64_t count, std::optional<uint32_t> kept = std::nullopt);
+    unsigned HandlerException(const StopReply& stop, bool interrupted);
+    // A word of memory in the target's data byte order.
+    uint32_t ReadWord(uint32_t address);
     hostkit::Halt Classify(const StopReply& stop, bool interrupted, std::chrono::milliseconds timeout);
     uint32_t StopPc(const StopReply& stop);
     std::map<hostkit::CoreRegister, uint32_t> Expedited(const StopReply& stop) const;
@@ -97,10 +110,15 @@ class GdbRemotePort : public hostkit::TargetPort {
     bool m_bSingleReads = true;   // until p is answered empty: g from then on
     bool m_bSingleWrites = true;  // until P is answered empty: g and G from then on
     bool m_bBigEndian = false;
-    std::optional<uint32_t> m_status;  // known until the next run or reset
-    bool m_bThumbRun = false;          // the last run started in Thumb state
-    std::set<uint32_t> m_breakpoints;  // the host's
-    std::set<uint32_t> m_faultCatch;   // on exception vectors, the port's own
+    HostInfo m_hostInfo;  // what the server told of its target, where it was asked
+    bool m_bHostInfoAsked = false;
+    std::optional<uint32_t> m_status;   // known until the next run or reset
+    bool m_bThumbRun = false;           // the last run started in Thumb state
+    std::set<uint32_t> m_breakpoints;   // the host's
+    std::set<uint32_t> m_faultCatch;    // on exception vectors, the port's own
+    bool m_bFaultCatchSettled = false;  // refused, or armed for the whole session: nothing more to arm
+    std::optional<uint32_t> m_vectorTable;
+    std::string m_sNotes;  // for the user, once
 };
 
 }  // namespace remote

@@ -16,6 +16,9 @@ struct RegisterInfo {
     unsigned uiNumber = 0;
     unsigned uiBits = 0;
     std::string sFeature;  // the feature that describes it
+
+    // The bytes the register takes in the p, P and g packets: its bits rounded up to whole bytes.
+    size_t Bytes() const { return (uiBits + 7) / 8; }
 };
 
 struct TargetDescription {
@@ -26,7 +29,8 @@ struct TargetDescription {
     // nullptr when the description has no register of that name (compared regardless of case: "xPSR" is
     // "xpsr").
     const RegisterInfo* Find(std::string_view name) const;
-    // Where the register's value starts in the `g` packet: after the registers of lower numbers.
+    // Where the register's value starts in the `g` packet: after the registers of lower numbers, each in
+    // whole bytes.
     size_t AllRegistersOffset(const RegisterInfo& reg) const;
 };
 
