@@ -1,7 +1,7 @@
 // Fewer, larger writes where that changes nothing on the chip: blocks of one sector that the load erases
 // first, lying close together, are handed to the plug-in as one, the gap between them filled with the erased
 // value, which the erased cells hold already. One write call costs far more than a few bytes more in it
-// (README.md, "Blocks joined").
+// (README.md, "Blocks joined", says how close).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 namespace tolflash {
 
 // The gap under which blocks are joined unless --join-gap says otherwise.
-constexpr uint32_t kDefaultJoinGap = 4096;
+constexpr uint32_t kDefaultJoinGap = 1024;
 
 // The gap under which a load with these properties joins blocks: `requested` where the load erases every
 // sector it touches and programs all it is handed (necessary sectors, outside range mode, not verify-only,

@@ -158,7 +158,7 @@ const std::vector<SettingSpec>& SettingSpecs() {
          "largest block handed to the plug-in per write (default 65536)", kLoadCommands},
         {"join-gap", SettingKind::kValue, "BYTES",
          "join blocks of one sector the load erases that lie closer than this, the gap written with 0xFF as "
-         "the erase leaves it (default 4096; 0: never; not with --auto-ecc, --keep-unwritten, in range mode "
+         "the erase leaves it (default 1024; 0: never; not with --auto-ecc, --keep-unwritten, in range mode "
          "or with the selected sectors erased)",
          kProgramCommand},
         {"allow-incomplete", SettingKind::kFlag, "",
