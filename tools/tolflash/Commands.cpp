@@ -7,6 +7,7 @@
 #include <map>
 
 #include "AlgorithmFileCheck.h"
+#include "CloseBlocks.h"
 #include "DryRun.h"
 #include "FailedErase.h"
 #include "GdbProxyCommand.h"
@@ -138,6 +139,15 @@ uint32_t BlockSize(const SettingValues& settings) {
         throw UsageError(settings.Label("block-size") + ": must be at least 1");
     }
     return size;
+}
+
+// --join-gap: bounded, since a gap's filling is made once in memory.
+uint32_t RequestedJoinGap(const SettingValues& settings) {
+    constexpr uint64_t kMostJoinGap = 0x100000;
+    return settings.Has("join-gap")
+               ? static_cast<uint32_t>(
+                     ParseNumber(settings.ValueOr("join-gap", ""), settings.Label("join-gap"), kMostJoinGap))
+               : kDefaultJoinGap;
 }
 
 // An ELF file says which byte order its data has; a chip of the other order would get every word reversed.
@@ -287,9 +297,11 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     result.fields.insert("image", image.Source());
     AddLoadFigures(plan, result);
     if (settings.IsOn("dry-run")) {
-        result.sSummary =
-            ReportDryRun(PlanLoad(plan, preparation.properties, preparation.description, blockSize), console,
-                         result.fields);
+        result.sSummary = ReportDryRun(
+            PlanLoad(
+                plan, preparation.properties, preparation.description, blockSize,
+                JoinGap(RequestedJoinGap(settings), preparation.properties, settings.IsOn("keep-unwritten"))),
+            console, result.fields);
         return;
     }
     if (!verifyOnly) {
@@ -300,6 +312,7 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     request.bSkipUnchanged = SkipsUnchanged(settings, preparation.properties);
     request.bKeepUnwritten = settings.IsOn("keep-unwritten");
     request.uiBlockSize = blockSize;
+    request.uiJoinGap = RequestedJoinGap(settings);
     KeptBytesJournal journal(session.GetTarget().KeptBytesFile(), session.GetTarget().Name(), image.Source(),
                              console);
     UseKeptBytesFile(settings, journal, request);

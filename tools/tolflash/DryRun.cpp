@@ -4,6 +4,7 @@
 #include <map>
 
 #include "BlockView.h"
+#include "CloseBlocks.h"
 #include "CorrectionUnits.h"
 #include "RangeList.h"
 #include "UnchangedSectors.h"
@@ -133,7 +134,7 @@ bool SectorsHold(const std::vector<FlashSector>& sectors, uint32_t address) {
 }
 
 std::vector<BankWork> PlanLoad(const LoadPlan& plan, const PropertyMap& properties,
-                               const DeviceDescription& device, uint32_t blockSize) {
+                               const DeviceDescription& device, uint32_t blockSize, uint32_t joinGap) {
     std::vector<BankWork> banks = Banks(device);
     const std::vector<FlashSector> erased = LoadErasedSectors(plan, properties, device);
     for (const FlashSector& sector : erased) {
@@ -147,8 +148,11 @@ std::vector<BankWork> PlanLoad(const LoadPlan& plan, const PropertyMap& properti
     const UnitFill erasedValue = [](uint32_t, uint8_t* bytes, uint32_t count) {
         std::fill(bytes, bytes + count, kErasedValue);
     };
-    for (const ImageBlock& piece :
-         HandsWholeUnits(properties) ? WholeCorrectionUnits(pieces, erasedValue, blockSize) : pieces) {
+    const std::vector<ImageBlock> handed = joinGap != 0 ? JoinCloseBlocks(pieces, erased, joinGap, blockSize)
+                                           : HandsWholeUnits(properties)
+                                               ? WholeCorrectionUnits(pieces, erasedValue, blockSize)
+                                               : pieces;
+    for (const ImageBlock& piece : handed) {
         ++WorkOf(banks, BankAt(device, piece.uiAddress)).ullBlocks;
     }
     return banks;

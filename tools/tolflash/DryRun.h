@@ -35,9 +35,9 @@ std::vector<FlashSector> LoadErasedSectors(const LoadPlan& plan, const PropertyM
 bool SectorsHold(const std::vector<FlashSector>& sectors, uint32_t address);
 
 // The sectors the load's erase takes and the plan's bytes in the pieces the load hands over (of `blockSize`,
-// whole correction units where the load hands those over), per bank.
+// whole correction units where the load hands those over, blocks closer than `joinGap` joined), per bank.
 std::vector<BankWork> PlanLoad(const LoadPlan& plan, const PropertyMap& properties,
-                               const DeviceDescription& device, uint32_t blockSize);
+                               const DeviceDescription& device, uint32_t blockSize, uint32_t joinGap);
 // The sectors an erase takes: the selected ones, or in range mode those the ranges select.
 std::vector<BankWork> PlanErase(const PropertyMap& properties, const DeviceDescription& device);
 

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "AlgorithmFileCheck.h"
+#include "CloseBlocks.h"
 #include "CoreRegisterGuard.h"
 #include "DynamicLibrary.h"
 #include "FlashDriver.h"
@@ -207,6 +208,7 @@ std::string GdbFlashServer::LoadOnTarget(FlashTarget& target, const std::vector<
     LoadRequest request;
     request.bSkipUnchanged = true;
     request.uiBlockSize = kBlockSize;
+    request.uiJoinGap = kDefaultJoinGap;
     CheckAlgorithmFiles(m_sTreeDirectory, m_description,
                         AlgorithmFilesOfLoad(plan, m_properties, m_description, request.bSkipUnchanged));
     const auto start = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "CloseBlocks.h"
 #include "CorrectionUnits.h"
 #include "DryRun.h"
 #include "KeptBytes.h"
@@ -12,11 +13,16 @@
 namespace tolflash {
 namespace {
 
-// `load` as the plug-in is handed it: with automatic ECC, whole correction units, filled with the erased
-// value in the sectors the load erases and with what the flash holds elsewhere.
+// `load` as the plug-in is handed it: close blocks joined where the load joins them; with automatic ECC,
+// whole correction units, filled with the erased value in the sectors the load erases and with what the
+// flash holds elsewhere.
 std::vector<ImageBlock> Handed(std::vector<ImageBlock> load, const LoadPlan& plan, IFlashHost& host,
                                const PropertyMap& properties, const DeviceDescription& device,
-                               uint32_t blockSize) {
+                               const LoadRequest& request) {
+    const uint32_t blockSize = request.uiBlockSize;
+    if (const uint32_t gap = JoinGap(request.uiJoinGap, properties, request.bKeepUnwritten)) {
+        return JoinCloseBlocks(load, LoadErasedSectors(plan, properties, device), gap, blockSize);
+    }
     if (!HandsWholeUnits(properties)) {
         return load;
     }
@@ -65,7 +71,7 @@ LoadOutcome RunLoad(ObservingHost& host, const PropertySetter& setProperties, Fl
         comparisonRuns = verifyRuns();
     }
     const LoadPlan left(load, properties, device);
-    load = Handed(std::move(load), left, host, properties, device, request.uiBlockSize);
+    load = Handed(std::move(load), left, host, properties, device, request);
     if (left.WrittenBytes() != 0) {
         driver.Load(load, left, request.bVerifyOnly);
     }

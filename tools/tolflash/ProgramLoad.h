@@ -22,6 +22,7 @@ struct LoadRequest {
     bool bSkipUnchanged = false;
     bool bKeepUnwritten = false;
     uint32_t uiBlockSize = 0;
+    uint32_t uiJoinGap = 0;  // blocks closer than this are joined where that changes nothing; 0: none
     KeptBytesJournal* pJournal =
         nullptr;  // keeps the kept bytes on disk until they are programmed; null: not
 };

@@ -40,7 +40,7 @@ SectorFates FatesOfLoad(const LoadOutcome& outcome, const PropertyMap& propertie
         return fates;
     }
     const LoadPlan loaded(outcome.vLoaded, properties, device);
-    MarkErased(PlanLoad(loaded, properties, device, blockSize), fates);
+    MarkErased(PlanLoad(loaded, properties, device, blockSize, 0), fates);
     MarkHolding(outcome.vLoaded, device, SectorFate::kProgrammed, fates);
     MarkHolding(outcome.vKept, device, SectorFate::kKept, fates);
     for (const LoadUnit& unit : outcome.vUnchanged) {

@@ -156,6 +156,11 @@ const std::vector<SettingSpec>& SettingSpecs() {
         {"base", SettingKind::kValue, "ADDRESS", "load address of a raw binary image", kLoadCommands},
         {"block-size", SettingKind::kValue, "BYTES",
          "largest block handed to the plug-in per write (default 65536)", kLoadCommands},
+        {"join-gap", SettingKind::kValue, "BYTES",
+         "join blocks of one sector the load erases that lie closer than this, the gap written with 0xFF as "
+         "the erase leaves it (default 1024; 0: never; not with --auto-ecc, --keep-unwritten, in range mode "
+         "or with the selected sectors erased)",
+         kProgramCommand},
         {"allow-incomplete", SettingKind::kFlag, "",
          "accept a HEX or S-record image without its end or count record (with a warning)", kLoadCommands},
         {"force", SettingKind::kFlag, "", "load an ELF image whose byte order is not the chip's",
