@@ -17,12 +17,14 @@
 #include "IntelHexText.h"
 #include "ReferencePairs.h"
 #include "TempDirectory.h"
-#include "sim/ChipDescription.h"
 
 namespace {
 
 constexpr uint32_t kBlockBytes = 16;
 constexpr uint32_t kBlockDistance = 64;
+// The chip tolsim serves, and its core as tolflash names it over a GDB link.
+constexpr const char* kServedChip = "tv5701-r4be";
+constexpr const char* kServedCore = "r4be";
 
 std::string SparseImage(int64_t blocks) {
     std::vector<bench::HexBlock> image;
@@ -77,20 +79,20 @@ void BM_SparseIntoSimulatedChip(benchmark::State& state) {
     });
 }
 
-// One load over a GDB link: a tolsim of the same build serving a fresh default chip to one client.
+// One load over a GDB link: a tolsim of the same build serving a fresh chip to one client.
 double SecondsOverGdb(bool isReference, const std::string& image) {
     const std::string state = Workspace().Path() + "served.state";
     std::remove(state.c_str());
     test_support::BackgroundProcess server(isReference ? std::getenv("TOLSIM_REFERENCE") : TOLSIM_BINARY,
-                                           {"--chip", sim::DefaultChipName(), "--state", state, "--gdb",
-                                            "127.0.0.1:0", "--once", "--quiet", "--latency-ms", "1"});
+                                           {"--chip", kServedChip, "--state", state, "--gdb", "127.0.0.1:0",
+                                            "--once", "--quiet", "--latency-ms", "1"});
     const std::string line = server.WaitForLine("listening on ");
     if (line.empty()) {
         return -1;
     }
-    const double seconds =
-        bench::SecondsToRun(isReference ? std::getenv("TOLFLASH_REFERENCE") : TOLFLASH_BINARY,
-                            {"program", image, "--gdb", line.substr(line.rfind(' ') + 1), "-q"});
+    const double seconds = bench::SecondsToRun(
+        isReference ? std::getenv("TOLFLASH_REFERENCE") : TOLFLASH_BINARY,
+        {"program", image, "--gdb", line.substr(line.rfind(' ') + 1), "--core", kServedCore, "-q"});
     return server.Finish().exitCode == 0 ? seconds : -1;
 }
 

@@ -15,6 +15,8 @@ namespace {
 constexpr uint32_t kEntryBytes = 32;
 // Changed bytes closer than this are dropped as one range.
 constexpr size_t kMergedGap = 16;
+// Unchanged bytes are passed over this many at a time.
+constexpr size_t kComparedChunk = 64;
 
 uint32_t PageOf(uint64_t address) {
     return static_cast<uint32_t>(address & ~uint64_t{kPageSize - 1});
@@ -78,6 +80,9 @@ void CodeEngine::Keep(uint32_t page) {
 void CodeEngine::DropChangedCode(uint32_t page, Page& copy, const uint8_t* now) {
     size_t at = 0;
     while (at < copy.size()) {
+        while (at + kComparedChunk <= copy.size() && std::memcmp(&copy[at], now + at, kComparedChunk) == 0) {
+            at += kComparedChunk;
+        }
         while (at < copy.size() && copy[at] == now[at]) {
             ++at;
         }
