@@ -33,7 +33,12 @@ CodeEngine::CodeEngine(uc_struct* engine, PageSource pages) : m_pEngine(engine),
     }
 }
 
+// Unicorn 2.0.1 frees the bitmap it keeps of a page that the guest wrote while it held code when the page's
+// code is dropped, not at uc_close: the code of every page the engine translated from is dropped first.
 CodeEngine::~CodeEngine() {
+    for (const auto& kept : m_kept) {
+        uc_ctl_remove_cache(m_pEngine, uint64_t{kept.first}, uint64_t{kept.first} + kPageSize);
+    }
     uc_close(m_pEngine);
 }
 

@@ -28,11 +28,12 @@ namespace sim {
 
 enum MemoryAccess : uint32_t { kAccessRead = 1, kAccessWrite = 2, kAccessExecute = 4 };
 
-// Guest instructions an engine may translate before the next run starts on a fresh one: about 190 MB of the
-// code buffer with the per-instruction hook, far from its end however much one run translates.
-constexpr uint64_t kDefaultRenewalThreshold = 1'000'000;
 // Engines kept, each with the code of one program: the algorithms that one operation loads in turn.
 constexpr size_t kKeptEngines = 4;
+// Guest instructions an engine may translate before its next run starts on a fresh one: the engines kept
+// hold together at most about 190 MB of code buffer with the per-instruction hook (1,000,000 instructions),
+// each far from its buffer's end however much one run translates.
+constexpr uint64_t kDefaultRenewalThreshold = 1'000'000 / kKeptEngines;
 
 class CodeEngine;
 
@@ -84,7 +85,7 @@ class Cpu : public TargetMemory {
     // A failure inside a device callback: stops the run, which then reports `text`.
     void Abort(const std::string& text);
 
-    // Guest instructions translated by the current engine after which the next Run renews it.
+    // Guest instructions an engine translates after which its next run renews it.
     void SetRenewalThreshold(uint64_t instructions) { m_ullRenewalThreshold = instructions; }
     // Engines replaced so far.
     uint64_t Renewals() const { return m_ullRenewals; }
