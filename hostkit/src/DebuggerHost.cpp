@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <vector>
 
 #include "common/TextFormat.h"
-#include "hostkit/ElfProgram.h"
 #include "tolvaric/HostRegisterIds.h"
 
 namespace hostkit {
@@ -56,14 +53,6 @@ void ConvertUnits(uint8_t* bytes, uint64_t count, uint64_t width, bool fromBigEn
     for (uint64_t unit = 0; unit < count; ++unit) {
         std::reverse(bytes + unit * width, bytes + (unit + 1) * width);
     }
-}
-
-std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("cannot load " + path + ": cannot open the file");
-    }
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 bool InRam(const std::vector<MemoryRange>& ram, uint32_t address, uint32_t size) {
@@ -133,13 +122,8 @@ const char* DebuggerHost::LoadProgram(const char* file, const char* library, con
 // Everything is checked before anything is held for the target, so that a refused program changes nothing
 // and the program loaded before stays, with its symbols.
 void DebuggerHost::LoadProgramFile(const std::string& path) {
-    const std::vector<uint8_t> bytes = FileBytes(path);
-    ElfProgram program;
-    try {
-        program = ParseElfProgram(bytes.data(), bytes.size());
-    } catch (const std::runtime_error& error) {
-        throw std::runtime_error("cannot load " + path + ": " + error.what());
-    }
+    const std::shared_ptr<const ElfProgram> kept = m_programs.Program(path);
+    const ElfProgram& program = *kept;
     if (program.bBigEndian != m_port.BigEndian()) {
         throw std::runtime_error("cannot load " + path + ": its byte order is not the target's");
     }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "CodeEngine.h"
 #include "common/TextFormat.h"
 
 namespace sim {
@@ -93,29 +94,32 @@ uint32_t Permissions(uint32_t access) {
 // programs are Thumb-2 code of the subset that the R5 also executes; the M-class model of Unicorn 2.0.1 would
 // not do, as it ignores UC_MODE_ARMBE8 (its loads stay little-endian), while the R5 model honours it in Thumb
 // state as well.
-Cpu::Cpu(CoreType core, bool bigEndian)
-    : m_bBigEndian(bigEndian), m_bThumb(core == CoreType::kCortexM3), m_pEngine(OpenEngine()) {}
-
-void Cpu::EngineCloser::operator()(uc_struct* engine) const {
-    uc_close(engine);
+Cpu::Cpu(CoreType core, bool bigEndian) : m_bBigEndian(bigEndian), m_bThumb(core == CoreType::kCortexM3) {
+    m_vEngines.push_back(OpenEngine());
+    m_vLastUse.push_back(0);
 }
 
-Cpu::Engine Cpu::OpenEngine() {
+Cpu::~Cpu() = default;
+
+std::unique_ptr<CodeEngine> Cpu::OpenEngine() {
     const int mode = (m_bThumb ? UC_MODE_THUMB : UC_MODE_ARM) | (m_bBigEndian ? UC_MODE_ARMBE8 : 0);
     uc_engine* opened = nullptr;
     Check(uc_open(UC_ARCH_ARM, static_cast<uc_mode>(mode), &opened), "cannot create the CPU");
-    Engine engine(opened);
+    auto engine = std::make_unique<CodeEngine>(opened, [this](uint32_t page) { return HostPage(page); });
     uc_ctl_set_cpu_model(opened, UC_CPU_ARM_CORTEX_R5);
     uc_ctl_exits_enable(opened);
     uc_hook hook;
     Check(
         uc_hook_add(opened, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::CountInstruction), this, 1, 0),
         "cannot count instructions");
-    // Called once per newly translated block: counts translation without a cost per executed instruction.
-    Check(uc_hook_add(opened, &hook, UC_HOOK_EDGE_GENERATED, reinterpret_cast<void*>(&Cpu::CountTranslation),
-                      this, 1, 0),
-          "cannot count translated instructions");
+    for (const Mapping& mapping : m_vMappings) {
+        MapOnto(opened, mapping);
+    }
     return engine;
+}
+
+uc_struct* Cpu::Current() const {
+    return m_vEngines[m_uiCurrent]->Handle();
 }
 
 std::vector<MemoryRegion> Cpu::PageRuns(const std::vector<MemoryRegion>& regions) {
@@ -142,27 +146,27 @@ void Cpu::MapOnto(uc_struct* engine, const Mapping& mapping) {
         Check(uc_mmio_map(engine, mapping.uiStart, mapping.uiLength, ReadDevice, mapping.pDevice, WriteDevice,
                           mapping.pDevice),
               FormatText("cannot map the device at 0x%08X", mapping.uiStart));
-    } else if (mapping.pHostMemory != nullptr) {
+    } else {
         Check(uc_mem_map_ptr(engine, mapping.uiStart, mapping.uiLength, Permissions(mapping.uiAccess),
                              mapping.pHostMemory),
-              FormatText("cannot map memory at 0x%08X", mapping.uiStart));
-    } else {
-        Check(uc_mem_map(engine, mapping.uiStart, mapping.uiLength, Permissions(mapping.uiAccess)),
               FormatText("cannot map memory at 0x%08X", mapping.uiStart));
     }
 }
 
 void Cpu::AddMapping(const Mapping& mapping) {
-    MapOnto(m_pEngine.get(), mapping);
+    for (const std::unique_ptr<CodeEngine>& engine : m_vEngines) {
+        MapOnto(engine->Handle(), mapping);
+    }
     m_vMappings.push_back(mapping);
 }
 
 void Cpu::Map(uint32_t start, uint32_t length, uint32_t access) {
-    AddMapping({start, length, access, nullptr, nullptr});
+    m_vOwnedMemory.push_back(std::make_unique<uint8_t[]>(length));
+    AddMapping({start, length, access, m_vOwnedMemory.back().get(), nullptr});
 }
 
 void Cpu::MapHostMemory(uint32_t start, uint32_t length, uint32_t access, void* memory) {
-    AddMapping({start, length, access, memory, nullptr});
+    AddMapping({start, length, access, static_cast<uint8_t*>(memory), nullptr});
 }
 
 void Cpu::MapDevice(uint32_t start, uint32_t length, RegisterDevice& device) {
@@ -170,92 +174,106 @@ void Cpu::MapDevice(uint32_t start, uint32_t length, RegisterDevice& device) {
     AddMapping({start, length, kAccessRead | kAccessWrite, nullptr, m_vDevices.back().get()});
 }
 
-void Cpu::Renew() {
-    Engine fresh = OpenEngine();
+uint8_t* Cpu::HostBytes(uint32_t address, size_t size, bool writable) const {
     for (const Mapping& mapping : m_vMappings) {
-        MapOnto(fresh.get(), mapping);
-        if (mapping.pDevice == nullptr && mapping.pHostMemory == nullptr) {
-            std::vector<uint8_t> contents(mapping.uiLength);
-            Check(uc_mem_read(m_pEngine.get(), mapping.uiStart, contents.data(), contents.size()),
-                  "cannot read memory to renew the CPU");
-            Check(uc_mem_write(fresh.get(), mapping.uiStart, contents.data(), contents.size()),
-                  "cannot write memory to renew the CPU");
+        if (mapping.pHostMemory != nullptr && address >= mapping.uiStart &&
+            uint64_t{address} + size <= uint64_t{mapping.uiStart} + mapping.uiLength) {
+            const bool allowed = !writable || (mapping.uiAccess & kAccessWrite) != 0;
+            return allowed ? mapping.pHostMemory + (address - mapping.uiStart) : nullptr;
         }
     }
-    // CPSR first: its mode selects the bank that SP and LR are written to. The PC is written last, with the
-    // Thumb bit of CPSR, since writing the PC sets the instruction set state.
-    const uint32_t status = ReadRegister(UC_ARM_REG_CPSR);
-    Check(uc_reg_write(fresh.get(), UC_ARM_REG_CPSR, &status), "cannot renew the CPU's registers");
-    for (int id : kCarriedRegisters) {
-        const uint32_t value = ReadRegister(id);
-        Check(uc_reg_write(fresh.get(), id, &value), "cannot renew the CPU's registers");
-    }
-    const uint32_t pc = ProgramCounter() | ((status & kThumbState) != 0 ? 1u : 0u);
-    Check(uc_reg_write(fresh.get(), UC_ARM_REG_PC, &pc), "cannot renew the CPU's registers");
-    m_pEngine = std::move(fresh);
-    m_ullTranslated = 0;
-    ++m_ullRenewals;
+    return nullptr;
 }
 
+const uint8_t* Cpu::HostPage(uint32_t page) const {
+    return HostBytes(page, kPageSize, false);
+}
+
+void Cpu::CarryRegisters(uc_struct* to) const {
+    const uint32_t status = ReadRegister(UC_ARM_REG_CPSR);
+    Check(uc_reg_write(to, UC_ARM_REG_CPSR, &status), "cannot carry the CPU's registers over");
+    for (int id : kCarriedRegisters) {
+        const uint32_t value = ReadRegister(id);
+        Check(uc_reg_write(to, id, &value), "cannot carry the CPU's registers over");
+    }
+    const uint32_t pc = ProgramCounter() | ((status & kThumbState) != 0 ? 1u : 0u);
+    Check(uc_reg_write(to, UC_ARM_REG_PC, &pc), "cannot carry the CPU's registers over");
+}
+
+// A fresh engine replaces one that has translated enough; either takes over the registers. Nothing changes
+// when opening or carrying over raises.
+CodeEngine& Cpu::EngineFor(uint32_t pc) {
+    size_t chosen = m_vEngines.size();
+    for (size_t i = 0; i < m_vEngines.size() && chosen == m_vEngines.size(); ++i) {
+        const size_t candidate = (m_uiCurrent + i) % m_vEngines.size();  // the current one first
+        if (m_vEngines[candidate]->Knows(pc)) {
+            chosen = candidate;
+        }
+    }
+    for (size_t i = 0; i < m_vEngines.size() && chosen == m_vEngines.size(); ++i) {
+        if (m_vEngines[i]->Fresh()) {
+            chosen = i;
+        }
+    }
+    if (chosen == m_vEngines.size() && m_vEngines.size() == kKeptEngines) {
+        chosen =
+            static_cast<size_t>(std::min_element(m_vLastUse.begin(), m_vLastUse.end()) - m_vLastUse.begin());
+    }
+    const bool renew =
+        chosen < m_vEngines.size() && m_vEngines[chosen]->Translated() >= m_ullRenewalThreshold;
+    if (chosen == m_vEngines.size() || renew) {
+        std::unique_ptr<CodeEngine> fresh = OpenEngine();
+        CarryRegisters(fresh->Handle());
+        if (renew) {
+            m_ullRetiredTranslations += m_vEngines[chosen]->Translated();
+            m_vEngines[chosen] = std::move(fresh);
+            ++m_ullRenewals;
+        } else {
+            m_vEngines.push_back(std::move(fresh));
+            m_vLastUse.push_back(0);
+        }
+    } else if (chosen != m_uiCurrent) {
+        CarryRegisters(m_vEngines[chosen]->Handle());
+    }
+    m_uiCurrent = chosen;
+    m_vLastUse[chosen] = ++m_ullRuns;
+    return *m_vEngines[chosen];
+}
+
+uint64_t Cpu::InstructionsTranslated() const {
+    uint64_t translated = m_ullRetiredTranslations;
+    for (const std::unique_ptr<CodeEngine>& engine : m_vEngines) {
+        translated += engine->Translated();
+    }
+    return translated;
+}
+
+// Host memory is read and written directly: the engines see it as it is, and each drops the code of what
+// changed before it runs again.
 void Cpu::Read(uint32_t address, void* buffer, size_t size) const {
-    if (uc_mem_read(m_pEngine.get(), address, buffer, size) != UC_ERR_OK) {
+    if (const uint8_t* bytes = HostBytes(address, size, false)) {
+        std::memcpy(buffer, bytes, size);
+    } else if (uc_mem_read(Current(), address, buffer, size) != UC_ERR_OK) {
         throw std::runtime_error(FormatText("no memory at 0x%08X (%zu bytes)", address, size));
     }
 }
 
 void Cpu::Write(uint32_t address, const void* buffer, size_t size) {
-    const ByteRange changed = ChangedBytes(address, static_cast<const uint8_t*>(buffer), size);
-    if (changed.first == changed.second) {
-        return;
-    }
-    if (uc_mem_write(m_pEngine.get(), address, buffer, size) != UC_ERR_OK) {
+    if (uint8_t* bytes = HostBytes(address, size, true)) {
+        std::memcpy(bytes, buffer, size);
+    } else if (uc_mem_write(Current(), address, buffer, size) != UC_ERR_OK) {
         throw std::runtime_error(FormatText("no memory at 0x%08X (%zu bytes)", address, size));
     }
-    // Unicorn keeps translated code across uc_mem_write: drop it, or a newly loaded program would run the old
-    // one's instructions. Only the code of bytes that changed: an algorithm loaded again for every block,
-    // whose data changed as it ran, keeps the translation of its code.
-    uc_ctl_remove_cache(m_pEngine.get(), changed.first, changed.second);
-}
-
-// Compared a chunk at a time, so that a large write needs no copy of the memory it replaces. Memory that
-// cannot be read counts as changed: the write then fails with its own text.
-Cpu::ByteRange Cpu::ChangedBytes(uint32_t address, const uint8_t* bytes, size_t size) const {
-    ByteRange changed{address, address};
-    std::array<uint8_t, 4096> held;
-    for (size_t done = 0; done < size; done += held.size()) {
-        const size_t count = std::min(size - done, held.size());
-        const uint8_t* written = bytes + done;
-        if (uc_mem_read(m_pEngine.get(), address + done, held.data(), count) != UC_ERR_OK) {
-            return {address, uint64_t{address} + size};
-        }
-        if (std::memcmp(held.data(), written, count) == 0) {
-            continue;
-        }
-        size_t front = 0;
-        while (held[front] == written[front]) {
-            ++front;
-        }
-        size_t back = count;
-        while (held[back - 1] == written[back - 1]) {
-            --back;
-        }
-        const uint64_t chunk = uint64_t{address} + done;
-        if (changed.first == changed.second) {
-            changed.first = chunk + front;
-        }
-        changed.second = chunk + back;
-    }
-    return changed;
 }
 
 uint32_t Cpu::ReadRegister(int id) const {
     uint32_t value = 0;
-    Check(uc_reg_read(m_pEngine.get(), id, &value), "cannot read a CPU register");
+    Check(uc_reg_read(Current(), id, &value), "cannot read a CPU register");
     return value;
 }
 
 void Cpu::WriteRegister(int id, uint32_t value) {
-    Check(uc_reg_write(m_pEngine.get(), id, &value), "cannot write a CPU register");
+    Check(uc_reg_write(Current(), id, &value), "cannot write a CPU register");
 }
 
 uint32_t Cpu::ProgramCounter() const {
@@ -270,7 +288,7 @@ void Cpu::Abort(const std::string& text) {
     if (m_sAbort.empty()) {
         m_sAbort = text;
     }
-    uc_emu_stop(m_pEngine.get());
+    uc_emu_stop(Current());
 }
 
 void Cpu::CountInstruction(uc_struct* engine, uint64_t, uint32_t, void* self) {
@@ -280,25 +298,18 @@ void Cpu::CountInstruction(uc_struct* engine, uint64_t, uint32_t, void* self) {
     }
 }
 
-void Cpu::CountTranslation(uc_struct*, uc_tb* block, uc_tb*, void* self) {
-    static_cast<Cpu*>(self)->m_ullTranslated += block->icount;
-}
-
 Cpu::Stop Cpu::RunUntilStop(const std::set<uint32_t>& breakpoints, uint64_t budget) {
-    if (m_ullTranslated >= m_ullRenewalThreshold) {
-        Renew();
-    }
     // Stop addresses must have bit 0 clear, also for Thumb code.
     std::set<uint32_t> stops;
     for (uint32_t address : breakpoints) {
         stops.insert(address & ~1u);
     }
-    std::vector<uint64_t> exits(stops.begin(), stops.end());
-    Check(uc_ctl_set_exits(m_pEngine.get(), exits.data(), exits.size()), "cannot set the breakpoints");
-    DropCodeAtChangedStops(stops);
+    const uint32_t start = ProgramCounter();
+    CodeEngine& engine = EngineFor(start);
+    engine.Prepare(start, stops);
     m_sAbort.clear();
     m_ullRunLimit = m_ullInstructions + budget;
-    const uc_err error = uc_emu_start(m_pEngine.get(), ProgramCounter() | (m_bThumb ? 1u : 0u), 0, 0, 0);
+    const uc_err error = uc_emu_start(engine.Handle(), start | (m_bThumb ? 1u : 0u), 0, 0, 0);
     // Unicorn returns without an error also when it was stopped, so the PC tells whether a breakpoint was
     // hit.
     Stop stop;
@@ -313,18 +324,6 @@ Cpu::Stop Cpu::RunUntilStop(const std::set<uint32_t>& breakpoints, uint64_t budg
         stop.kind = m_ullInstructions >= m_ullRunLimit ? Stop::Kind::kBudgetSpent : Stop::Kind::kStopped;
     }
     return stop;
-}
-
-// Unicorn looks at its exits when it translates code: code translated for the last run's stops would run
-// past a new one, or halt at one taken away. The code at every stop that came or went is dropped.
-void Cpu::DropCodeAtChangedStops(const std::set<uint32_t>& stops) {
-    std::vector<uint32_t> changed;
-    std::set_symmetric_difference(stops.begin(), stops.end(), m_lastStops.begin(), m_lastStops.end(),
-                                  std::back_inserter(changed));
-    for (const uint32_t address : changed) {
-        uc_ctl_remove_cache(m_pEngine.get(), uint64_t{address}, uint64_t{address} + 4);
-    }
-    m_lastStops = stops;
 }
 
 }  // namespace sim

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -86,16 +88,22 @@ class DebuggerHostTest : public ::testing::Test {
     void Write(uint32_t address, const std::vector<uint8_t>& bytes) {
         ASSERT_EQ(Error(host.WriteMemory(bytes.data(), bytes.size(), address, 0, 1)), "");
     }
-    // A program of one segment of `size` bytes at 0x08000000 with the entry `entry`.
-    std::string LoadProgram(uint64_t entry, uint32_t size) {
+    // A program of one segment of `size` bytes of `fill` at 0x08000000 with the entry `entry`.
+    void WriteProgram(uint64_t entry, uint32_t size, uint8_t fill = 0xA5) {
         test_support::ElfLayout layout;
         layout.bBigEndian = port.bigEndian;
         layout.ullEntry = entry;
         const uint64_t offset = test_support::ElfPayloadOffset(layout);
         const std::vector<uint8_t> bytes = test_support::ElfWithSegment(
-            layout, {offset, 0x08000000, 0x08000000, size, size}, std::vector<uint8_t>(size, 0xA5));
+            layout, {offset, 0x08000000, 0x08000000, size, size}, std::vector<uint8_t>(size, fill));
         directory.WriteFile("lib/test.alg", std::string(bytes.begin(), bytes.end()));
+    }
+    std::string LoadWrittenProgram() {
         return Error(host.LoadProgram("test.alg", "lib", directory.Path().c_str()));
+    }
+    std::string LoadProgram(uint64_t entry, uint32_t size) {
+        WriteProgram(entry, size);
+        return LoadWrittenProgram();
     }
 
     test_support::TempDirectory directory;
@@ -306,6 +314,46 @@ TEST_F(DebuggerHostTest, AResetSendsTheHeldMemoryAndDropsTheHeldRegisters) {
     uint64_t pc = 0;
     ASSERT_EQ(Error(host.ReadRegister(tolvaric::kProgramCounterId, &pc)), "");
     EXPECT_EQ(port.calls, (std::vector<std::string>{"write 0x8001000 1", "reset", "read register 15"}));
+}
+
+// The file of a program loaded again is read and parsed again only when its size or modification time
+// changed, or when it had been modified just before it was read; each load still writes the program into the
+// target's RAM.
+TEST_F(DebuggerHostTest, AProgramFileIsParsedAgainOnlyWhenItChanged) {
+    using std::chrono::minutes;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    const struct {
+        const char* step;
+        bool rewrite;
+        uint32_t size;
+        uint8_t fill;
+        std::optional<minutes> age;  // the modification time set, before now; none: as written
+        bool parsed;
+    } steps[] = {
+        {"first load", true, 0x40, 0xA5, minutes(60), true},
+        {"unchanged", false, 0x40, 0xA5, std::nullopt, false},
+        {"same size, new time", true, 0x40, 0x5A, minutes(30), true},
+        {"new size, the same time", true, 0x80, 0x3C, minutes(30), true},
+        {"unchanged again", false, 0x80, 0x3C, std::nullopt, false},
+        {"modified just now", true, 0x80, 0xC3, std::nullopt, true},
+        {"loaded again at once", false, 0x80, 0xC3, std::nullopt, true},
+    };
+    uint64_t parses = 0;
+    for (const auto& s : steps) {
+        if (s.rewrite) {
+            WriteProgram(0x08000000, s.size, s.fill);
+        }
+        if (s.age) {
+            std::filesystem::last_write_time(directory.Path() + "lib/test.alg", now - *s.age);
+        }
+        port.calls.clear();
+        ASSERT_EQ(LoadWrittenProgram(), "") << s.step;
+        host.Flush();
+        parses += s.parsed ? 1 : 0;
+        EXPECT_EQ(host.ProgramParses(), parses) << s.step;
+        EXPECT_EQ(port.calls.front(), "write 0x8000000 " + std::to_string(s.size)) << s.step;
+        EXPECT_EQ(port.memory[0x08000000 + s.size - 1], s.fill) << s.step;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "sim/SimulatedDevice.h"
@@ -44,11 +45,14 @@ sim::Cpu::Stop::Kind RunCode(sim::SimulatedDevice& device, const std::vector<uin
 }
 
 // Unicorn 2.0.1 without renewal crashes in here once its translation buffer has filled (about 1.25 GiB are
-// translated, 1.57 MB per iteration). Each load changes the code: code loaded again unchanged keeps its
-// translation.
+// translated, 1.57 MB per iteration). Each load changes the code after its first instructions, which are
+// the same: the one engine that ran it must translate it anew (code loaded again unchanged keeps its
+// translation, and so does another program, which the CPU tells by its first instructions).
 TEST(CpuTest, ReloadedCodeBeyondTheTranslationBufferRuns) {
     sim::SimulatedDevice device(sim::LoadShippedChip("tv5702-r4le"));
-    const std::vector<uint8_t> variants[] = {TinyBlocks(8192, false, 0), TinyBlocks(8192, false, 1)};
+    std::vector<uint8_t> variants[] = {TinyBlocks(8192, false, 0), TinyBlocks(8192, false, 1)};
+    const std::vector<uint8_t> entry = TinyBlocks(16, false, 0);
+    std::copy(entry.begin(), entry.end(), variants[1].begin());
     for (int i = 0; i < 800; ++i) {
         ASSERT_EQ(RunCode(device, variants[i % 2]), kBreakpoint) << "iteration " << i;
     }
@@ -71,6 +75,50 @@ TEST(CpuTest, ReloadedCodeRunsAsLoaded) {
     EXPECT_EQ(runWithLast(0xE3A00001), 1u);  // mov r0, #1
     EXPECT_EQ(runWithLast(0xE3A00001), 1u) << "loaded again unchanged";
     EXPECT_EQ(runWithLast(0xE3A00002), 2u) << "the last instruction changed";  // mov r0, #2
+}
+
+// Programs loaded in turn at one address (a programming and a verify algorithm, block after block) each run
+// as loaded, and each is translated once while it stays as it was; one whose code changes runs the new code,
+// only its changed code translated anew.
+TEST(CpuTest, ProgramsLoadedInTurnAtOneAddressRunAsLoadedAndAreTranslatedOnce) {
+    sim::SimulatedDevice device(sim::LoadShippedChip("tv5702-r4le"));
+    sim::Cpu& cpu = device.Processor();
+    // Program `variant` with mov r0, #`result` as its 21st instruction, far from its first ones and from the
+    // stop at its end (Unicorn translates the block before a stop again at every run).
+    const auto program = [](unsigned variant, uint32_t result) {
+        std::vector<uint8_t> code = TinyBlocks(256, false, variant);
+        std::vector<uint8_t> move;
+        PutLittleEndian(move, 0xE3A00000 | result, 4);
+        std::copy(move.begin(), move.end(), code.begin() + 4 * 20);
+        return code;
+    };
+    const struct {
+        const char* step;
+        std::vector<uint8_t> code;
+        uint32_t result;
+        bool translated;  // whether the run translates the program anew
+    } steps[] = {
+        {"first program", program(0, 1), 1, true},
+        {"second program", program(1, 2), 2, true},
+        {"first again", program(0, 1), 1, false},
+        {"second again", program(1, 2), 2, false},
+        {"first with one instruction changed", program(0, 3), 3, false},
+        {"second after it", program(1, 2), 2, false},
+        {"first as changed", program(0, 3), 3, false},
+        {"third", program(2, 4), 4, true},
+        {"fourth", program(3, 5), 5, true},
+        {"fifth: more programs than engines kept", program(4, 6), 6, true},
+        {"second, its engine used longest ago", program(1, 2), 2, true},
+        {"fifth again", program(4, 6), 6, false},
+    };
+    for (const auto& s : steps) {
+        const uint64_t before = cpu.InstructionsTranslated();
+        cpu.WriteRegister(UC_ARM_REG_R0, 0);
+        ASSERT_EQ(RunCode(device, s.code), kBreakpoint) << s.step;
+        EXPECT_EQ(cpu.ReadRegister(UC_ARM_REG_R0), s.result) << s.step;
+        // A program is translated anew when most of its 256 instructions are.
+        EXPECT_EQ(cpu.InstructionsTranslated() - before > 128, s.translated) << s.step;
+    }
 }
 
 // Unicorn looks at its stops when it translates code: a stop that comes or goes in code that has run before

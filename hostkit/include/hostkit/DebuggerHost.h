@@ -16,6 +16,7 @@
 #include <string>
 
 #include "hostkit/PendingWrites.h"
+#include "hostkit/ProgramFiles.h"
 #include "hostkit/PropertyTable.h"
 #include "hostkit/TargetPort.h"
 #include "tolvaric/IFlashHost.h"
@@ -58,6 +59,8 @@ class DebuggerHost : public IFlashHost {
     const std::set<uint64_t>& Breakpoints() const { return m_breakpoints; }
     // Path of the program loaded last ("" before the first load).
     const std::string& LoadedProgram() const { return m_sLoadedProgram; }
+    // Algorithm files read and parsed so far: a program whose file is unchanged is parsed once.
+    uint64_t ProgramParses() const { return m_programs.Parses(); }
     // Sends every held write to the target (a run, a reset and an overlapping read do so by themselves).
     void Flush();
     // Flush, then takes out the breakpoints the target holds for the plug-in, before the target is let run on
@@ -115,6 +118,7 @@ class DebuggerHost : public IFlashHost {
     TargetPort& m_port;
     std::string m_sInstallDirectory;
     PropertyTable m_properties;
+    ProgramFiles m_programs;
     std::map<std::string, uint64_t> m_symbols;
     std::string m_sLoadedProgram;
     std::set<uint64_t> m_breakpoints;  // set by the plug-in

@@ -2,10 +2,13 @@
 // Thumb for the M3), big-endian data as BE8 when asked, its memory map and a run loop that stops at
 // breakpoints within a bounded number of instructions.
 //
+// The CPU keeps a few engines over one memory (all of it host memory or devices), one per program it runs,
+// and runs each program on the engine that translated it: programs loaded in turn at the same address keep
+// their translated code. A run on another engine than the last carries R0-R15 and CPSR over.
+//
 // Unicorn 2.0.1 corrupts its translation tables once its code buffer (about 1 GiB) fills for the first time.
 // The CPU therefore counts the guest instructions each engine has translated and, between runs, replaces an
-// engine that has passed the renewal threshold by a fresh one with the same memory map, memory contents and
-// core registers.
+// engine that has passed the renewal threshold by a fresh one with the same memory map.
 #pragma once
 
 #include <cstdint>
@@ -20,25 +23,30 @@
 #include "sim/TargetMemory.h"
 
 struct uc_struct;
-struct uc_tb;
 
 namespace sim {
 
 enum MemoryAccess : uint32_t { kAccessRead = 1, kAccessWrite = 2, kAccessExecute = 4 };
 
-// Guest instructions an engine may translate before the next run starts on a fresh one: about 190 MB of the
-// code buffer with the per-instruction hook, far from its end however much one run translates.
-constexpr uint64_t kDefaultRenewalThreshold = 1'000'000;
+// Engines kept, each with the code of one program: the algorithms that one operation loads in turn.
+constexpr size_t kKeptEngines = 4;
+// Guest instructions an engine may translate before its next run starts on a fresh one: the engines kept
+// hold together at most about 190 MB of code buffer with the per-instruction hook (1,000,000 instructions),
+// each far from its buffer's end however much one run translates.
+constexpr uint64_t kDefaultRenewalThreshold = 1'000'000 / kKeptEngines;
+
+class CodeEngine;
 
 class Cpu : public TargetMemory {
   public:
     Cpu(CoreType core, bool bigEndian);
+    ~Cpu();
     Cpu(const Cpu&) = delete;
     Cpu& operator=(const Cpu&) = delete;
 
     // The union of `regions` as runs of whole 4 KB pages, the unit in which memory is mapped.
     static std::vector<MemoryRegion> PageRuns(const std::vector<MemoryRegion>& regions);
-    // Maps the page run [start, start + length), zero-filled.
+    // Maps the page run [start, start + length), zero-filled host memory that the CPU owns.
     void Map(uint32_t start, uint32_t length, uint32_t access);
     // Maps the page run [start, start + length) onto `memory`, which the caller keeps alive and may change.
     void MapHostMemory(uint32_t start, uint32_t length, uint32_t access, void* memory);
@@ -77,10 +85,12 @@ class Cpu : public TargetMemory {
     // A failure inside a device callback: stops the run, which then reports `text`.
     void Abort(const std::string& text);
 
-    // Guest instructions translated by the current engine after which the next Run renews it.
+    // Guest instructions an engine translates after which its next run renews it.
     void SetRenewalThreshold(uint64_t instructions) { m_ullRenewalThreshold = instructions; }
     // Engines replaced so far.
     uint64_t Renewals() const { return m_ullRenewals; }
+    // Guest instructions translated by all engines so far.
+    uint64_t InstructionsTranslated() const;
 
     bool BigEndian() const { return m_bBigEndian; }
 
@@ -91,47 +101,49 @@ class Cpu : public TargetMemory {
     };
 
   private:
-    struct EngineCloser {
-        void operator()(uc_struct* engine) const;
-    };
-    using Engine = std::unique_ptr<uc_struct, EngineCloser>;
-
-    // One entry of the memory map: memory the engine owns (neither pointer set), host memory or a device.
+    // One entry of the memory map: host memory (the CPU's own or a caller's) or a device.
     struct Mapping {
         uint32_t uiStart;
         uint32_t uiLength;
         uint32_t uiAccess;
-        void* pHostMemory;
+        uint8_t* pHostMemory;
         DeviceMapping* pDevice;
     };
 
-    // A new engine in the core's mode, with the instruction and translation counters hooked in.
-    Engine OpenEngine();
+    // A new engine in the core's mode with the memory map and the instruction counter hooked in.
+    std::unique_ptr<CodeEngine> OpenEngine();
     static void MapOnto(uc_struct* engine, const Mapping& mapping);
     void AddMapping(const Mapping& mapping);
-    // Replaces the engine by a fresh one that carries over the memory map, the contents of the memory the
-    // engine owns, R0-R15 and CPSR. The old engine stays in use when this raises.
-    void Renew();
-    void DropCodeAtChangedStops(const std::set<uint32_t>& stops);
-    // The addresses [first, second) from the first to the last byte that writing `bytes` at `address` would
-    // change; first == second when it would change none.
-    using ByteRange = std::pair<uint64_t, uint64_t>;
-    ByteRange ChangedBytes(uint32_t address, const uint8_t* bytes, size_t size) const;
+    // The host memory of the page at `page`; nullptr for a device page or nothing mapped.
+    const uint8_t* HostPage(uint32_t page) const;
+    // The host memory of [address, address + size) within one mapping, nullptr where there is none; writable:
+    // only where the CPU may write.
+    uint8_t* HostBytes(uint32_t address, size_t size, bool writable) const;
+    // The engine for a run from `pc`, R0-R15 and CPSR carried onto it: the one that translated the code now
+    // there, else a fresh one, else the one used longest ago; renewed when it has translated enough.
+    CodeEngine& EngineFor(uint32_t pc);
+    // Copies R0-R15 and CPSR from the current engine to `to`. CPSR first: its mode selects the bank that SP
+    // and LR are written to. The PC last, with the Thumb bit of CPSR, since writing the PC sets the
+    // instruction set state.
+    void CarryRegisters(uc_struct* to) const;
+    uc_struct* Current() const;
     static void CountInstruction(uc_struct* engine, uint64_t address, uint32_t size, void* self);
-    static void CountTranslation(uc_struct* engine, uc_tb* block, uc_tb* previous, void* self);
 
     bool m_bBigEndian;
     bool m_bThumb;
-    Engine m_pEngine;
+    std::vector<std::unique_ptr<uint8_t[]>> m_vOwnedMemory;
+    std::vector<Mapping> m_vMappings;
+    std::vector<std::unique_ptr<DeviceMapping>> m_vDevices;
+    std::vector<std::unique_ptr<CodeEngine>> m_vEngines;
+    std::vector<uint64_t> m_vLastUse;  // per engine: the run it last served
+    size_t m_uiCurrent = 0;            // the engine that holds the registers
+    uint64_t m_ullRuns = 0;
+    uint64_t m_ullRetiredTranslations = 0;  // instructions translated by engines since replaced
     uint64_t m_ullInstructions = 0;
     uint64_t m_ullRunLimit = 0;
-    uint64_t m_ullTranslated = 0;
     uint64_t m_ullRenewalThreshold = kDefaultRenewalThreshold;
     uint64_t m_ullRenewals = 0;
     std::string m_sAbort;
-    std::vector<Mapping> m_vMappings;
-    std::vector<std::unique_ptr<DeviceMapping>> m_vDevices;
-    std::set<uint32_t> m_lastStops;  // the stops of the last run, as the translated code knows them
 };
 
 }  // namespace sim
