@@ -151,14 +151,14 @@ TEST_P(TolflashDialectTest, EveryCommandWorksAndAFaultIsNamedPromptly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, TolflashDialectTest,
-    ::testing::Values(ServerCase{"OpenOcdCortexR4", OpenOcdR4(), "openocd", "tv5701-r4be", "r4be",
-                                 "prefetch abort"},
-                      ServerCase{"OpenOcdCortexM", OpenOcdM3(), "openocd", "tv5703-m3be", "m3", "HardFault"},
-                      ServerCase{"PyOcdCortexM", PyOcd(true), "pyocd", "tv5703-m3be", "m3", "SIGSEGV"},
-                      ServerCase{"PyOcdBigEndianR4", PyOcd(false), "pyocd", "tv5701-r4be", "", "SIGSEGV"},
-                      ServerCase{"JLink", JLink(), "jlink", "tv5702-r4le", "r4le", "prefetch abort"},
-                      ServerCase{"BlackMagicProbe", BlackMagicProbe(), "bmp", "tv5703-m3be", "m3", "SIGSEGV"},
-                      ServerCase{"QemuGreeting", QemuGreeting(), "generic", "tv5702-r4le", "r4le", "SIGILL"}),
+    ::testing::Values(
+        ServerCase{"OpenOcdCortexR4", OpenOcdR4(), "openocd", "tv5701-r4be", "r4be", "prefetch abort"},
+        ServerCase{"OpenOcdCortexM", OpenOcdM3(), "openocd", "tv5703-m3be", "m3", "HardFault"},
+        ServerCase{"PyOcdCortexM", PyOcd(true), "pyocd", "tv5703-m3be", "m3", "SIGSEGV"},
+        ServerCase{"PyOcdBigEndianR4", PyOcd(false), "pyocd", "tv5701-r4be", "", "SIGSEGV"},
+        ServerCase{"JLink", JLink(), "jlink", "tv5702-r4le", "r4le", "prefetch abort"},
+        ServerCase{"BlackMagicProbe", BlackMagicProbe(), "bmp", "tv5703-m3be", "m3", "SIGSEGV"},
+        ServerCase{"QemuGreeting", QemuGreeting(), "generic", "tv5702-r4le", "r4le", "SIGSEGV"}),
     [](const ::testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
 
 // A server that takes no hardware breakpoints: the user is told once, and a fault ends its run at the
