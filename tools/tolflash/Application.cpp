@@ -7,6 +7,7 @@
 #include "Interruption.h"
 #include "JsonText.h"
 #include "OptionsFile.h"
+#include "ProductionRun.h"
 #include "ToolError.h"
 
 namespace tolflash {
@@ -26,6 +27,7 @@ SettingLayers ReadLayers(const Invocation& invocation) {
     if (!layers.sFileName.empty()) {
         layers.file = ReadOptionsFile(layers.sFileName);
     }
+    AddBoardLayer(layers);
     return layers;
 }
 
@@ -101,6 +103,9 @@ int RunTolflash(int argc, const char* const* argv, std::ostream& out, std::ostre
         return static_cast<int>(error.Code());
     }
     const SettingValues settings = layers.Merged();
+    if (IsProductionRun(invocation, settings)) {
+        return RunProduction(invocation, layers, argc, argv, out, err);
+    }
     Console console(ChooseConsoleMode(settings.IsOn("quiet"), settings.IsOn("json"), outputIsTerminal), out,
                     err);
     CommandResult result;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "AlgorithmFileCheck.h"
+#include "BoardData.h"
 #include "DryRun.h"
 #include "FailedErase.h"
 #include "GdbProxyCommand.h"
@@ -269,7 +270,9 @@ void UseKeptBytesFile(const SettingValues& settings, KeptBytesJournal& journal, 
 void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, Console& console,
                      CommandResult& result) {
     const SettingValues settings = layers.Merged();
-    const Image image = LoadRequestedImage(invocation, settings, console);
+    Image image = LoadRequestedImage(invocation, settings, console);
+    const std::string boardData =
+        AddBoardData(image, settings, invocation.sCommand == "program", result.fields);
     const uint32_t blockSize = BlockSize(settings);
     const std::optional<Target::ResetMode> reset =
         invocation.sCommand == "program" ? ResetModeOf(settings, settings.Has("gdb") ? "halt" : "none")
@@ -342,7 +345,8 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     }
     result.sSummary = ProgramSummary(outcome, statistics.RunsOf(tolvaric::kEraseAlgorithm), seconds,
                                      request.bKeepUnwritten) +
-                      ResetNote(verifyOnly ? std::nullopt : reset, session.GetTarget()) + LoadNotes(plan);
+                      ResetNote(verifyOnly ? std::nullopt : reset, session.GetTarget()) + LoadNotes(plan) +
+                      (boardData.empty() ? "" : ", " + boardData);
 }
 
 bool Selected(const PropertyMap& properties, const SectorId& sector) {

@@ -1,0 +1,45 @@
+// One board's run of a production run: tolflash started again, as a process of its own, with the board's
+// options, its standard output and standard error read back through pipes. A process per board keeps the
+// plug-in, the XML parser and the console to one board each, and a board that crashes takes no other with
+// it. The process ends with its supervisor (Linux: a signal on the supervisor's death).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace tolflash {
+
+class BoardProcess {
+  public:
+    // Starts `program` with `arguments` (argv[1]...); throws std::runtime_error when it cannot.
+    BoardProcess(const std::string& program, const std::vector<std::string>& arguments);
+    ~BoardProcess();  // kills and reaps a process that still runs
+    BoardProcess(const BoardProcess&) = delete;
+    BoardProcess& operator=(const BoardProcess&) = delete;
+
+    // Asks the process to stop as Ctrl-C does (SIGTERM): it ends its operation at the next host call.
+    void Stop();
+    bool Ended() const { return m_bEnded; }
+    int ExitCode() const { return m_iExitCode; }  // 128 + the signal for a process that a signal ended
+    const std::string& Out() const { return m_sOut; }
+    const std::string& Err() const { return m_sErr; }
+
+    // Waits up to `milliseconds` for output of any of the processes, reads what there is, and reaps those
+    // whose pipes have closed.
+    static void Step(const std::vector<BoardProcess*>& processes, int milliseconds);
+
+  private:
+    void Reap();
+
+    pid_t m_child = -1;
+    int m_out = -1;
+    int m_err = -1;
+    bool m_bEnded = false;
+    int m_iExitCode = -1;
+    std::string m_sOut;
+    std::string m_sErr;
+};
+
+}  // namespace tolflash
