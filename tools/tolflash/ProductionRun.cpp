@@ -46,21 +46,32 @@ std::string TargetText(const SettingValues& settings) {
            (settings.Has("state") ? ", state " + settings.ValueOr("state", "") : "");
 }
 
-// Where the serial numbers come from: the number given, or the counter file.
+// Where the serial numbers come from: the number given, or the counter file; and which boards get one (the
+// boards whose settings, the targets file's or the whole run's, give --serial).
 struct SerialSource {
     std::optional<SerialCounter> counter;
     std::optional<uint64_t> given;
     uint64_t ullStep = 1;
+    std::vector<bool> vBoards;
+    size_t uiCount = 0;
 };
 
-std::optional<SerialSource> SerialSourceOf(const SettingValues& settings, size_t boards) {
-    if (!settings.Has("serial")) {
+std::optional<SerialSource> SerialSourceOf(const SettingValues& settings,
+                                           const std::vector<SettingValues>& boards) {
+    SerialSource source;
+    std::vector<SerialFormat> formats;
+    for (const SettingValues& board : boards) {
+        source.vBoards.push_back(board.Has("serial"));
+        if (board.Has("serial")) {
+            formats.emplace_back(board.ValueOr("serial", ""), board.Label("serial"));
+            ++source.uiCount;
+        }
+    }
+    if (source.uiCount == 0) {
         return std::nullopt;
     }
-    const SerialFormat format(settings.ValueOr("serial", ""), settings.Label("serial"));
-    SerialSource source;
     if (settings.Has("serial-number")) {
-        if (boards > 1) {
+        if (source.uiCount > 1) {
             throw UsageError(
                 settings.Label("serial-number") +
                 ": one number for several boards; each board draws its own from the counter file");
@@ -82,28 +93,30 @@ std::optional<SerialSource> SerialSourceOf(const SettingValues& settings, size_t
     }
     source.counter.emplace(
         path, ParseNumber(settings.ValueOr("serial-start", "1"), settings.Label("serial-start"), INT64_MAX));
-    // A damaged file is refused now, before any board is touched; so is a number the format cannot hold.
-    const uint64_t next = source.counter->Peek();
-    format.Bytes(next + (boards - 1) * source.ullStep);
+    // A damaged file is refused now, before any board is touched; so is a number a format cannot hold.
+    const uint64_t last = source.counter->Peek() + (source.uiCount - 1) * source.ullStep;
+    for (const SerialFormat& format : formats) {
+        format.Bytes(last);
+    }
     return source;
 }
 
-// The serial number of each board: the given one, the counter's next ones (`reserve`: taken for good, else
-// only looked at, for a dry run).
+// The serial number of each board that gets one: the given one, or the counter's next ones (`reserve`:
+// taken for good, else only looked at, for a run that changes nothing).
 std::vector<std::optional<uint64_t>> SerialNumbers(std::optional<SerialSource>& source, size_t boards,
                                                    bool reserve) {
     std::vector<std::optional<uint64_t>> numbers(boards);
     if (!source) {
         return numbers;
     }
-    if (source->given) {
-        numbers[0] = source->given;
-        return numbers;
-    }
-    const uint64_t first =
-        reserve ? source->counter->Reserve(boards, source->ullStep) : source->counter->Peek();
+    uint64_t next = source->given ? *source->given
+                    : reserve     ? source->counter->Reserve(source->uiCount, source->ullStep)
+                                  : source->counter->Peek();
     for (size_t i = 0; i < boards; ++i) {
-        numbers[i] = first + i * source->ullStep;
+        if (source->vBoards[i]) {
+            numbers[i] = next;
+            next += source->ullStep;
+        }
     }
     return numbers;
 }
@@ -188,7 +201,11 @@ class Production {
   private:
     void Prepare() {
         m_boards = RunBoards(m_settings);
-        m_serials = SerialSourceOf(m_settings, m_boards.size());
+        std::vector<SettingValues> boards;
+        for (size_t i = 0; i < m_boards.size(); ++i) {
+            boards.push_back(BoardSettings(i));
+        }
+        m_serials = SerialSourceOf(m_settings, boards);
         if (m_settings.Has("log")) {
             m_pLog = std::make_unique<ProductionLog>(m_settings.ValueOr("log", ""));
         }
