@@ -246,6 +246,33 @@ TEST_F(TolflashProductionTest, BadInputIsRefusedBeforeAnyBoardIsTouched) {
     EXPECT_EQ(ReadWholeFile(Path("damaged.counter")), "next = 5\nnxet = 6\n");
 }
 
+TEST_F(TolflashProductionTest, EachBoardGetsItsOwnPatchFromTheTargetsFile) {
+    m_directory.WriteFile("left.cal", "LEFT-CALIBRATION");
+    m_directory.WriteFile("right.cal", "RIGHT");
+    m_directory.WriteFile(
+        "targets.toml",
+        "[[board]]\nname = \"left\"\nstate = \"left.state\"\npatch = \"0x20000:left.cal\"\n\n"
+        "[[board]]\nname = \"right\"\nstate = \"right.state\"\npatch = [\"0x20000:right.cal\", "
+        "\"0x3F002:right.cal\"]\n");
+    const ToolRun run = Production({"program", Image(), "--targets", "targets.toml"});
+    ASSERT_EQ(run.exitCode, 0) << run.sOut << run.sErr;
+    // The second patch of the right board lies over two bytes of the image's placeholder.
+    EXPECT_TRUE(Contains(run.sOut, "right: erased ")) << run.sOut;
+    EXPECT_TRUE(Contains(run.sOut, "patch 0x3F002:right.cal replaced 2 image bytes")) << run.sOut;
+    const auto read = [&](const std::string& state, uint32_t address, uint32_t length) {
+        const ToolRun back = RunTolflash({"read", "--state", Path(state), std::to_string(address),
+                                          std::to_string(length), Path("back.bin")},
+                                         m_directory.Path());
+        EXPECT_EQ(back.exitCode, 0) << back.sErr;
+        return ReadWholeFile(Path("back.bin"));
+    };
+    EXPECT_EQ(read("left.state", 0x20000, 16), "LEFT-CALIBRATION");
+    EXPECT_EQ(read("right.state", 0x20000, 6), "RIGHT\xFF");
+    const std::string placeholder = {static_cast<char>(PatternByte(kSerialAddress)),
+                                     static_cast<char>(PatternByte(kSerialAddress + 1))};
+    EXPECT_EQ(read("right.state", kSerialAddress, 7), placeholder + "RIGHT");
+}
+
 // A kill -9 of the run while a slow board is still being programmed: the numbers drawn stay drawn, the log
 // keeps whole lines, and the rerun hands out new numbers only.
 TEST_F(TolflashProductionTest, AKilledRunHandsNoNumberOutTwiceAndLeavesTheLogWhole) {
