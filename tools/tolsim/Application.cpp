@@ -180,7 +180,7 @@ int RunTolsim(int argc, const char* const* argv, std::ostream& out, std::ostream
         (parsed.exitCode == 0 ? out : err) << parsed.sText;
         return parsed.exitCode;
     }
-    if (parsed.options->uiCount > 1) {
+    if (parsed.options->uiCount > 0) {
         return RunServerGroup(*parsed.options, out, err);
     }
     try {
