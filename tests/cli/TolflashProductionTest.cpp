@@ -170,7 +170,7 @@ TEST_F(TolflashProductionTest, ABoardWithAFailingSectorFailsAloneAndItsSerialIsV
         Production({"program", Image(), "--targets", Path("targets.toml"), "--serial", "0x3F000:ascii:6",
                     "--serial-start", "7", "--log", Path("production.log")});
     EXPECT_EQ(run.exitCode, 1) << run.sOut << run.sErr;
-    EXPECT_TRUE(Contains(run.sErr, "sim-2: error: ")) << run.sErr;
+    EXPECT_TRUE(Contains(run.sErr, "sim-2: tolflash: error: ")) << run.sErr;
     EXPECT_TRUE(Contains(run.sErr, "failed to erase sector (bank 0, sector 0")) << run.sErr;
     EXPECT_TRUE(Contains(run.sErr, "1 of 3 boards failed: sim-2")) << run.sErr;
     EXPECT_TRUE(Contains(run.sOut, "sim-1: erased ")) << run.sOut;

@@ -16,10 +16,8 @@
 namespace tolflash {
 namespace {
 
-// Most bytes kept of a board's output: its result (standard output) is far shorter, and standard error
-// holds what a crash left, of which the end tells.
-constexpr size_t kMostResultBytes = 16 << 20;
-constexpr size_t kMostErrorBytes = 1 << 20;
+// Most bytes kept of a process's output between two takings: a line longer than that is cut to its end.
+constexpr size_t kMostBytes = 1 << 20;
 
 // Reads what the descriptor holds; closes it (-1) at its end.
 void Drain(int& descriptor, std::string& into, size_t most) {
@@ -128,6 +126,22 @@ void BoardProcess::Reap() {
     m_iExitCode = ended < 0 ? 127 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+std::vector<std::string> BoardProcess::TakeLines(bool error) {
+    std::string& text = error ? m_sErr : m_sOut;
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    text.erase(0, start);
+    if (m_bEnded && !text.empty()) {
+        lines.push_back(std::move(text));
+        text.clear();
+    }
+    return lines;
+}
+
 void BoardProcess::Step(const std::vector<BoardProcess*>& processes, int milliseconds) {
     std::vector<pollfd> watched;
     for (const BoardProcess* process : processes) {
@@ -142,10 +156,10 @@ void BoardProcess::Step(const std::vector<BoardProcess*>& processes, int millise
     }
     for (BoardProcess* process : processes) {
         if (process->m_out >= 0) {
-            Drain(process->m_out, process->m_sOut, kMostResultBytes);
+            Drain(process->m_out, process->m_sOut, kMostBytes);
         }
         if (process->m_err >= 0) {
-            Drain(process->m_err, process->m_sErr, kMostErrorBytes);
+            Drain(process->m_err, process->m_sErr, kMostBytes);
         }
         // Both pipes closed: the process has ended or closed them on its way out, so the wait is short.
         if (!process->m_bEnded && process->m_out < 0 && process->m_err < 0) {

@@ -23,8 +23,9 @@ class BoardProcess {
     void Stop();
     bool Ended() const { return m_bEnded; }
     int ExitCode() const { return m_iExitCode; }  // 128 + the signal for a process that a signal ended
-    const std::string& Out() const { return m_sOut; }
-    const std::string& Err() const { return m_sErr; }
+    // The whole lines of its standard output (`error` false) or standard error read since the last call, and
+    // once it has ended a last line without its line break; each without its line break.
+    std::vector<std::string> TakeLines(bool error);
 
     // Waits up to `milliseconds` for output of any of the processes, reads what there is, and reaps those
     // whose pipes have closed.
@@ -38,7 +39,7 @@ class BoardProcess {
     int m_err = -1;
     bool m_bEnded = false;
     int m_iExitCode = -1;
-    std::string m_sOut;
+    std::string m_sOut;  // read and not taken yet
     std::string m_sErr;
 };
 

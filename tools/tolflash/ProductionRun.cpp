@@ -1,11 +1,14 @@
 #include "ProductionRun.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "BoardLines.h"
 #include "BoardProcess.h"
 #include "FileBytes.h"
 #include "Interruption.h"
@@ -151,38 +154,74 @@ struct BoardEnd {
     bool bStopped = false;  // stopped by the run because another board failed
 };
 
-BoardEnd EndOf(const BoardProcess& process) {
+bool IsExitCode(int code) {
+    for (const ExitCode known :
+         {ExitCode::kSuccess, ExitCode::kTargetError, ExitCode::kUsageError, ExitCode::kInputError,
+          ExitCode::kVerificationFailed, ExitCode::kInterrupted}) {
+        if (code == static_cast<int>(known)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The board's end from its result file; `lastError` is the last line it wrote to standard error.
+BoardEnd EndOf(const BoardProcess& process, const std::string& resultFile, const std::string& lastError) {
     BoardEnd end;
-    end.result = nlohmann::json::parse(process.Out(), nullptr, false);
+    std::ifstream file(resultFile, std::ios::binary);
+    end.result = nlohmann::json::parse(file, nullptr, false);
     if (end.result.is_object() && end.result.value("exitCode", -1) == process.ExitCode()) {
         end.iExitCode = process.ExitCode();
         end.sError = end.result.value("error", "");
         end.sSummary = end.result.value("summary", "");
         return end;
     }
-    // No result: the process crashed or was killed; what it said last tells why.
+    // No result: the run was refused before its command began, or it crashed or was killed; what it said
+    // last tells why.
     end.result = nullptr;
-    end.iExitCode = static_cast<int>(ExitCode::kTargetError);
-    std::string last = process.Err();
-    while (!last.empty() && last.back() == '\n') {
-        last.pop_back();
-    }
-    last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+    end.iExitCode = IsExitCode(process.ExitCode()) && process.ExitCode() != 0
+                        ? process.ExitCode()
+                        : static_cast<int>(ExitCode::kTargetError);
     end.sError = "the board's tolflash ended without a result (exit code " +
-                 std::to_string(process.ExitCode()) + ")" + (last.empty() ? "" : ": " + last);
+                 std::to_string(process.ExitCode()) + ")" + (lastError.empty() ? "" : ": " + lastError);
     return end;
 }
+
+// A directory of the system's temporary one for the boards' result files, removed with them.
+class ResultDirectory {
+  public:
+    ResultDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tolflash-boards-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw InputError("cannot make a directory for the boards' results in " +
+                             std::filesystem::temp_directory_path().string());
+        }
+        m_path = pattern;
+    }
+    ~ResultDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    ResultDirectory(const ResultDirectory&) = delete;
+    ResultDirectory& operator=(const ResultDirectory&) = delete;
+
+    std::string File(size_t board) const { return (m_path / (std::to_string(board + 1) + ".json")).string(); }
+
+  private:
+    std::filesystem::path m_path;
+};
 
 class Production {
   public:
     Production(const Invocation& invocation, const SettingLayers& layers, int argc, const char* const* argv,
-               std::ostream& out, std::ostream& err)
+               std::ostream& out, std::ostream& err, bool outputIsTerminal)
         : m_invocation(invocation),
           m_settings(layers.Merged()),
           m_out(out),
           m_err(err),
           m_bJson(m_settings.IsOn("json")),
-          m_bQuiet(m_settings.IsOn("quiet")) {
+          m_bQuiet(m_settings.IsOn("quiet")),
+          m_bTerminal(outputIsTerminal) {
         for (int i = 1; i < argc; ++i) {
             m_vArguments.emplace_back(argv[i]);
         }
@@ -243,10 +282,13 @@ class Production {
         m_ends = RunAll(m_numbers, dryRun, !dryRun);
     }
 
-    std::vector<std::string> BoardArguments(size_t board, const std::optional<uint64_t>& serial,
-                                            bool dryRun) const {
+    // The board's process shows its plain output for the run to relay, or with `quiet` only its errors; its
+    // JSON result goes to its result file.
+    std::vector<std::string> BoardArguments(size_t board, const std::optional<uint64_t>& serial, bool dryRun,
+                                            bool quiet) const {
         std::vector<std::string> arguments = m_vArguments;
-        arguments.insert(arguments.end(), {"--board", std::to_string(board + 1), "--json"});
+        arguments.insert(arguments.end(), {"--board", std::to_string(board + 1), "--no-json", "--result-file",
+                                           m_results.File(board), quiet ? "--quiet" : "--no-quiet"});
         if (serial) {
             arguments.insert(arguments.end(), {"--serial-number", std::to_string(*serial)});
         }
@@ -256,23 +298,32 @@ class Production {
         return arguments;
     }
 
-    // Every board's process at once; each end reported as it comes (logged first, with `record`).
+    // Every board's process at once. With `record`, each board's lines are shown as they come (each once the
+    // next one has come, so that its closing line comes after its log line) and each end is logged.
     std::vector<BoardEnd> RunAll(const std::vector<std::optional<uint64_t>>& serials, bool dryRun,
                                  bool record = false) {
         const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+        const bool relay = record && !m_bJson;
+        std::vector<std::string> names;
+        for (const TargetBoard& board : m_boards) {
+            names.push_back(board.sName);
+        }
+        BoardLines lines(names, m_out, m_err, m_bTerminal);
         const auto start = std::chrono::steady_clock::now();
         std::vector<std::unique_ptr<BoardProcess>> processes;
         std::vector<BoardProcess*> running;
         for (size_t i = 0; i < m_boards.size(); ++i) {
             try {
-                processes.push_back(
-                    std::make_unique<BoardProcess>(program, BoardArguments(i, serials[i], dryRun)));
+                processes.push_back(std::make_unique<BoardProcess>(
+                    program, BoardArguments(i, serials[i], dryRun, m_bQuiet || !relay)));
             } catch (const std::runtime_error& error) {
                 throw ToolError(ExitCode::kTargetError, "board '" + m_boards[i].sName + "': " + error.what());
             }
             running.push_back(processes.back().get());
         }
         std::vector<BoardEnd> ends(m_boards.size());
+        std::vector<std::optional<std::pair<std::string, bool>>> held(m_boards.size());  // line, on stderr
+        std::vector<std::string> lastErrors(m_boards.size());
         std::vector<bool> reported(m_boards.size(), false);
         bool stopping = false;
         for (size_t left = m_boards.size(); left > 0;) {
@@ -281,17 +332,31 @@ class Production {
                 StopAll(processes);
             }
             for (size_t i = 0; i < processes.size(); ++i) {
+                for (const bool error : {false, true}) {
+                    for (std::string& line : processes[i]->TakeLines(error)) {
+                        if (error) {
+                            lastErrors[i] = line;
+                        }
+                        if (relay && held[i]) {
+                            lines.Show(i, held[i]->first, held[i]->second);
+                        }
+                        held[i] = std::make_pair(std::move(line), error);
+                    }
+                }
                 if (reported[i] || !processes[i]->Ended()) {
                     continue;
                 }
                 reported[i] = true;
                 --left;
-                ends[i] = EndOf(*processes[i]);
+                ends[i] = EndOf(*processes[i], m_results.File(i), lastErrors[i]);
                 ends[i].dSeconds =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 ends[i].bStopped = stopping;
                 if (record) {
                     Record(i, serials[i], ends[i]);
+                }
+                if (relay && held[i]) {
+                    lines.Show(i, held[i]->first, held[i]->second);
                 }
                 if (ends[i].iExitCode != 0 && m_settings.IsOn("stop-on-failure") && !stopping) {
                     stopping = true;
@@ -314,7 +379,7 @@ class Production {
         return settings;
     }
 
-    // The board's log line first, then its line on the console.
+    // The board's log line.
     void Record(size_t board, const std::optional<uint64_t>& serial, const BoardEnd& end) {
         const SettingValues settings = BoardSettings(board);
         if (m_pLog) {
@@ -329,16 +394,6 @@ class Production {
             record.result = end.result;
             m_pLog->Append(ProductionRecord(m_run, record, UtcNow())
                                .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
-        }
-        if (m_bJson) {
-            return;
-        }
-        if (end.iExitCode == 0) {
-            if (!m_bQuiet) {
-                m_out << m_boards[board].sName << ": " << end.sSummary << std::endl;
-            }
-        } else {
-            m_err << m_boards[board].sName << ": error: " << end.sError << std::endl;
         }
     }
 
@@ -418,6 +473,8 @@ class Production {
     std::ostream& m_err;
     const bool m_bJson;
     const bool m_bQuiet;
+    const bool m_bTerminal;
+    ResultDirectory m_results;
     std::vector<std::string> m_vArguments;  // the command line after the program's name
     std::vector<TargetBoard> m_boards;
     std::optional<SerialSource> m_serials;
@@ -459,8 +516,8 @@ void AddBoardLayer(SettingLayers& layers) {
 }
 
 int RunProduction(const Invocation& invocation, const SettingLayers& layers, int argc,
-                  const char* const* argv, std::ostream& out, std::ostream& err) {
-    return Production(invocation, layers, argc, argv, out, err).Run();
+                  const char* const* argv, std::ostream& out, std::ostream& err, bool outputIsTerminal) {
+    return Production(invocation, layers, argc, argv, out, err, outputIsTerminal).Run();
 }
 
 }  // namespace tolflash

@@ -21,6 +21,6 @@ bool IsProductionRun(const Invocation& invocation, const SettingValues& settings
 void AddBoardLayer(SettingLayers& layers);
 // The whole run; returns its exit code: 0 when every board succeeded, else the most severe of theirs.
 int RunProduction(const Invocation& invocation, const SettingLayers& layers, int argc,
-                  const char* const* argv, std::ostream& out, std::ostream& err);
+                  const char* const* argv, std::ostream& out, std::ostream& err, bool outputIsTerminal);
 
 }  // namespace tolflash

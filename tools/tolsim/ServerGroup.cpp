@@ -53,21 +53,16 @@ std::vector<std::string> BoardArguments(const ServerOptions& options, unsigned b
     return arguments;
 }
 
-// Relays each board's new complete lines (a last line without its end when the board has ended), each after
-// the board's number ("board 2: tolsim: chip ... listening on ...").
-void Relay(const tolflash::BoardProcess& board, unsigned number, size_t& shown, const std::string& text,
-           std::ostream& to) {
-    while (shown < text.size()) {
-        const size_t end = text.find('\n', shown);
-        if (end == std::string::npos && !board.Ended()) {
-            return;
+// Relays each board's new lines, each after the board's number ("board 2: tolsim: chip ... listening on
+// ...").
+void Relay(tolflash::BoardProcess& board, unsigned number, std::ostream& out, std::ostream& err) {
+    for (const bool error : {false, true}) {
+        for (const std::string& line : board.TakeLines(error)) {
+            (error ? err : out) << "board " << number << ": " << line << '\n';
         }
-        const size_t next = end == std::string::npos ? text.size() : end + 1;
-        to << "board " << number << ": " << text.substr(shown, next - shown)
-           << (end == std::string::npos ? "\n" : "");
-        shown = next;
     }
-    to << std::flush;
+    out << std::flush;
+    err << std::flush;
 }
 
 }  // namespace
@@ -88,8 +83,6 @@ int RunServerGroup(const ServerOptions& options, std::ostream& out, std::ostream
         boards.push_back(std::make_unique<tolflash::BoardProcess>(program, BoardArguments(options, board)));
         running.push_back(boards.back().get());
     }
-    std::vector<size_t> shownOut(boards.size(), 0);
-    std::vector<size_t> shownErr(boards.size(), 0);
     bool stopped = false;
     for (;;) {
         tolflash::BoardProcess::Step(running, kWaitStepMs);
@@ -101,9 +94,7 @@ int RunServerGroup(const ServerOptions& options, std::ostream& out, std::ostream
         }
         bool all = true;
         for (size_t i = 0; i < boards.size(); ++i) {
-            const auto number = static_cast<unsigned>(i + 1);
-            Relay(*boards[i], number, shownOut[i], boards[i]->Out(), out);
-            Relay(*boards[i], number, shownErr[i], boards[i]->Err(), err);
+            Relay(*boards[i], static_cast<unsigned>(i + 1), out, err);
             all = all && boards[i]->Ended();
         }
         if (all) {
