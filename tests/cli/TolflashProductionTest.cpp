@@ -187,6 +187,25 @@ TEST_F(TolflashProductionTest, ABoardWithAFailingSectorFailsAloneAndItsSerialIsV
     EXPECT_EQ(ReadWholeFile(Path("serial.counter")), "next = 10\n");
 }
 
+// With --stop-on-failure the slow board is stopped once the failing one has failed; the run ends with the
+// failure's exit code, not the stopped board's.
+TEST_F(TolflashProductionTest, StopOnFailureStopsTheOtherBoards) {
+    const SimulatedBoards failing(m_directory.Path(), 1, {"--fail-sector", "0x0"});
+    test_support::TempDirectory slowDirectory;
+    const SimulatedBoards slow(slowDirectory.Path(), 1, {"--latency-ms", "20"});
+    m_directory.WriteFile("targets.toml", "[[board]]\nname = \"failing\"\ngdb = \"" + failing.Address(1) +
+                                              "\"\ncore = \"r4be\"\n[[board]]\nname = \"slow\"\ngdb = \"" +
+                                              slow.Address(1) + "\"\ncore = \"r4be\"\n");
+    m_directory.WriteFile("big.hex", IntelHex({{0x0, 0x8000}}));
+    const ToolRun run = Production({"program", Path("big.hex"), "--targets", "targets.toml",
+                                    "--stop-on-failure", "--no-skip-unchanged", "--json"});
+    EXPECT_EQ(run.exitCode, 1) << run.sOut;
+    const nlohmann::json result = nlohmann::json::parse(run.sOut);
+    EXPECT_EQ(result["boards"][0]["exitCode"], 1) << run.sOut;
+    EXPECT_EQ(result["boards"][1]["exitCode"], 130) << run.sOut;
+    EXPECT_EQ(result["boards"][1]["error"], "interrupted") << run.sOut;
+}
+
 TEST_F(TolflashProductionTest, BadInputIsRefusedBeforeAnyBoardIsTouched) {
     const std::string board = "[[board]]\nname = \"a\"\nstate = \"" + Path("a.state") + "\"\n\n";
     struct Case {
