@@ -63,7 +63,8 @@ std::string TargetKey(const SettingValues& settings) {
     if (settings.Has("state")) {
         return "the state file " + settings.ValueOr("state", "");
     }
-    return "the default state file of the chip " + settings.ValueOr("chip", "(default)");
+    return settings.Has("chip") ? "the default state file of the chip " + settings.ValueOr("chip", "")
+                                : "the default state file of the default chip";
 }
 
 void CheckDistinct(const std::vector<TargetBoard>& boards, const std::string& source,
@@ -107,9 +108,14 @@ std::vector<TargetBoard> ReadTargetsText(const std::string& text, const std::str
                 "unknown key '" + std::string(key.str()) + "' (a targets file holds [[board]] tables)");
         }
     }
-    const toml::array* tables = root["board"].as_array();
-    if (tables == nullptr || tables->empty()) {
+    const toml::node* boardsNode = root.get("board");
+    if (boardsNode == nullptr) {
         throw UsageError(source + ": no [[board]] table");
+    }
+    const toml::array* tables = boardsNode->as_array();
+    if (tables == nullptr) {
+        throw PlaceError(source, boardsNode->source().begin.line,
+                         "'board' must be an array of tables ([[board]])");
     }
     std::vector<TargetBoard> boards;
     for (const toml::node& node : *tables) {
