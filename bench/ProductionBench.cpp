@@ -1,7 +1,8 @@
 // A production run over many boards: tolsim --count N simulated boards at --latency-ms 1, each given a
 // 256 KiB image with its own serial number by one `tolflash program --targets` run (its input check, the
 // serial numbers drawn, every board programmed and verified). Reported per board count: the whole run's wall
-// time and its ratio to the one-board run measured in the same process (the goal: at most 1.3 for 8 boards).
+// time and its ratio to one board programmed alone (a plain `tolflash program --gdb` of the same image),
+// measured in the same process (the goal: at most 1.3 for 8 boards).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -28,27 +29,34 @@ class Boards {
             const std::string line =
                 m_server.WaitForLine("board " + std::to_string(board) + ": tolsim: chip");
             m_bStarted = m_bStarted && !line.empty();
-            targets << "[[board]]\nname = \"b" << board << "\"\ngdb = \"" << line.substr(line.rfind(' ') + 1)
+            m_vAddresses.push_back(line.substr(line.rfind(' ') + 1));
+            targets << "[[board]]\nname = \"b" << board << "\"\ngdb = \"" << m_vAddresses.back()
                     << "\"\ncore = \"r4be\"\n\n";
         }
     }
     bool Started() const { return m_bStarted; }
+    const std::string& Address(unsigned board) const { return m_vAddresses.at(board - 1); }
 
   private:
+    std::vector<std::string> m_vAddresses;
     test_support::BackgroundProcess m_server;
     bool m_bStarted = true;
 };
 
-// Seconds of one whole production run over the boards; negative when it failed.
-double ProductionRun(const test_support::TempDirectory& directory) {
+// Seconds of one tolflash run; negative when it failed.
+double TolflashRun(const std::vector<std::string>& arguments) {
     const auto start = std::chrono::steady_clock::now();
-    test_support::BackgroundProcess run(
-        TOLFLASH_BINARY, {"program", directory.Path() + "image.bin", "--base", "0", "--targets",
-                          directory.Path() + "targets.toml", "--serial", "0x3FFF8:u64le", "--serial-file",
-                          directory.Path() + "serial.counter", "--no-skip-unchanged", "--quiet"});
+    test_support::BackgroundProcess run(TOLFLASH_BINARY, arguments);
     const int exitCode = run.Finish().exitCode;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return exitCode == 0 ? seconds : -1;
+}
+
+// The whole production run over the boards of the targets file.
+double ProductionRun(const test_support::TempDirectory& directory) {
+    return TolflashRun({"program", directory.Path() + "image.bin", "--base", "0", "--targets",
+                        directory.Path() + "targets.toml", "--serial", "0x3FFF8:u64le", "--serial-file",
+                        directory.Path() + "serial.counter", "--no-skip-unchanged", "--quiet"});
 }
 
 void WriteImage(const test_support::TempDirectory& directory) {
@@ -59,13 +67,17 @@ void WriteImage(const test_support::TempDirectory& directory) {
     std::ofstream(directory.Path() + "image.bin", std::ios::binary).write(image.data(), image.size());
 }
 
-// One board's run, measured once in this process, for the ratios.
+// One board programmed alone, without a targets file, measured once in this process, for the ratios.
 double OneBoardSeconds() {
     static const double seconds = [] {
         test_support::TempDirectory directory;
         WriteImage(directory);
         const Boards boards(directory, 1);
-        return boards.Started() ? ProductionRun(directory) : -1;
+        return boards.Started()
+                   ? TolflashRun({"program", directory.Path() + "image.bin", "--base", "0", "--gdb",
+                                  boards.Address(1), "--core", "r4be", "--serial", "0x3FFF8:u64le",
+                                  "--serial-number", "1", "--no-skip-unchanged", "--quiet"})
+                   : -1;
     }();
     return seconds;
 }

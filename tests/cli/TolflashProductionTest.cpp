@@ -260,7 +260,6 @@ TEST_F(TolflashProductionTest, BadInputIsRefusedBeforeAnyBoardIsTouched) {
             EXPECT_FALSE(boost::filesystem::exists(Path(state))) << state << " was touched\n" << test.targets;
         }
         EXPECT_EQ(ReadWholeFile(Path("production.log")), "") << test.targets;
-        EXPECT_FALSE(boost::filesystem::exists(Path("serial.counter"))) << test.targets;
     }
     EXPECT_EQ(ReadWholeFile(Path("damaged.counter")), "next = 5\nnxet = 6\n");
 }

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "StartSignal.h"
+
 namespace tolflash {
 namespace {
 
@@ -42,17 +44,25 @@ void Drain(int& descriptor, std::string& into, size_t most) {
     }
 }
 
-[[noreturn]] void StartChild(const std::string& program, const std::vector<std::string>& arguments, int out,
-                             int err) {
+// The child's descriptors: each source moved above the ones it is to become first, so that no dup2 takes
+// away a source another still needs. -1: /dev/null.
+void PlaceDescriptors(const std::vector<std::pair<int, int>>& places) {
+    std::vector<std::pair<int, int>> moved;
+    for (const auto& [source, target] : places) {
+        const int from = source >= 0 ? source : open("/dev/null", O_RDWR);
+        moved.emplace_back(fcntl(from, F_DUPFD_CLOEXEC, 10), target);
+    }
+    for (const auto& [source, target] : moved) {
+        dup2(source, target);  // the copy is not closed on exec
+    }
+}
+
+[[noreturn]] void StartChild(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::vector<std::pair<int, int>>& places) {
 #if defined(__linux__)
     prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    const int input = open("/dev/null", O_RDONLY);
-    if (input >= 0) {
-        dup2(input, STDIN_FILENO);
-    }
+    PlaceDescriptors(places);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) {
@@ -63,45 +73,80 @@ void Drain(int& descriptor, std::string& into, size_t most) {
     _exit(127);
 }
 
-}  // namespace
-
-BoardProcess::BoardProcess(const std::string& program, const std::vector<std::string>& arguments) {
-    int out[2];
-    int err[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
+void MakePipe(int (&ends)[2]) {
+    if (pipe2(ends, O_CLOEXEC) != 0) {
         throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
-    }
-    if (pipe2(err, O_CLOEXEC) != 0) {
-        close(out[0]);
-        close(out[1]);
-        throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
-    }
-    m_child = fork();
-    if (m_child == 0) {
-        close(out[0]);
-        close(err[0]);
-        StartChild(program, arguments, out[1], err[1]);
-    }
-    close(out[1]);
-    close(err[1]);
-    m_out = out[0];
-    m_err = err[0];
-    if (m_child < 0) {
-        close(m_out);
-        close(m_err);
-        throw std::runtime_error(std::string("cannot start a process: ") + std::strerror(errno));
-    }
-    for (const int descriptor : {m_out, m_err}) {
-        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
     }
 }
 
-BoardProcess::~BoardProcess() {
-    for (const int descriptor : {m_out, m_err}) {
+void CloseAll(std::initializer_list<int> descriptors) {
+    for (const int descriptor : descriptors) {
         if (descriptor >= 0) {
             close(descriptor);
         }
     }
+}
+
+}  // namespace
+
+BoardProcess::BoardProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           bool startSignal) {
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    int ready[2] = {-1, -1};
+    int go[2] = {-1, -1};
+    try {
+        MakePipe(out);
+        MakePipe(err);
+        if (startSignal) {
+            MakePipe(ready);
+            MakePipe(go);
+        }
+    } catch (...) {
+        CloseAll({out[0], out[1], err[0], err[1], ready[0], ready[1], go[0], go[1]});
+        throw;
+    }
+    m_child = fork();
+    if (m_child == 0) {
+        StartChild(program, arguments,
+                   {{go[0], STDIN_FILENO},
+                    {out[1], STDOUT_FILENO},
+                    {err[1], STDERR_FILENO},
+                    {ready[1], kReadyDescriptor}});
+    }
+    CloseAll({out[1], err[1], ready[1], go[0]});
+    m_out = out[0];
+    m_err = err[0];
+    m_ready = ready[0];
+    m_go = go[1];
+    if (m_child < 0) {
+        CloseAll({m_out, m_err, m_ready, m_go});
+        m_out = m_err = m_ready = m_go = -1;
+        throw std::runtime_error(std::string("cannot start a process: ") + std::strerror(errno));
+    }
+    for (const int descriptor : {m_out, m_err, m_ready}) {
+        if (descriptor >= 0) {
+            fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+        }
+    }
+}
+
+void BoardProcess::Start() {
+    if (m_go >= 0) {
+        const char word = kGoByte;
+        const ssize_t written = write(m_go, &word, 1);
+        (void)written;  // a process that has ended meanwhile ends the run's wait for it anyway
+    }
+    CallOff();
+}
+
+void BoardProcess::CallOff() {
+    CloseAll({m_go});
+    m_go = -1;
+}
+
+BoardProcess::~BoardProcess() {
+    CloseAll({m_out, m_err, m_ready, m_go});
     if (!m_bEnded && m_child > 0) {
         kill(m_child, SIGKILL);
         int status = 0;
@@ -145,7 +190,7 @@ std::vector<std::string> BoardProcess::TakeLines(bool error) {
 void BoardProcess::Step(const std::vector<BoardProcess*>& processes, int milliseconds) {
     std::vector<pollfd> watched;
     for (const BoardProcess* process : processes) {
-        for (const int descriptor : {process->m_out, process->m_err}) {
+        for (const int descriptor : {process->m_out, process->m_err, process->m_ready}) {
             if (descriptor >= 0) {
                 watched.push_back({descriptor, POLLIN, 0});
             }
@@ -155,6 +200,15 @@ void BoardProcess::Step(const std::vector<BoardProcess*>& processes, int millise
         poll(watched.data(), watched.size(), milliseconds);
     }
     for (BoardProcess* process : processes) {
+        if (process->m_ready >= 0) {
+            char byte = 0;
+            const ssize_t count = read(process->m_ready, &byte, 1);
+            if (count == 1 || (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR))) {
+                process->m_bReady = count == 1 && byte == kReadyByte;
+                close(process->m_ready);
+                process->m_ready = -1;
+            }
+        }
         if (process->m_out >= 0) {
             Drain(process->m_out, process->m_sOut, kMostBytes);
         }

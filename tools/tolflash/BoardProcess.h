@@ -13,8 +13,11 @@ namespace tolflash {
 
 class BoardProcess {
   public:
-    // Starts `program` with `arguments` (argv[1]...); throws std::runtime_error when it cannot.
-    BoardProcess(const std::string& program, const std::vector<std::string>& arguments);
+    // Starts `program` with `arguments` (argv[1]...); throws std::runtime_error when it cannot. With
+    // `startSignal`, the process says it is ready on its descriptor 3 and reads the word to go on its
+    // standard input (StartSignal.h); else its standard input is /dev/null.
+    BoardProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 bool startSignal = false);
     ~BoardProcess();  // kills and reaps a process that still runs
     BoardProcess(const BoardProcess&) = delete;
     BoardProcess& operator=(const BoardProcess&) = delete;
@@ -22,6 +25,11 @@ class BoardProcess {
     // Asks the process to stop as Ctrl-C does (SIGTERM): it ends its operation at the next host call.
     void Stop();
     bool Ended() const { return m_bEnded; }
+    // Whether it has said that it is ready to change its target.
+    bool Ready() const { return m_bReady; }
+    // The word to go on; or, called off, its standard input closed, on which it ends untouched.
+    void Start();
+    void CallOff();
     int ExitCode() const { return m_iExitCode; }  // 128 + the signal for a process that a signal ended
     // The whole lines of its standard output (`error` false) or standard error read since the last call, and
     // once it has ended a last line without its line break; each without its line break.
@@ -37,6 +45,9 @@ class BoardProcess {
     pid_t m_child = -1;
     int m_out = -1;
     int m_err = -1;
+    int m_ready = -1;  // with the start signal: where it says it is ready, and where the word to go goes
+    int m_go = -1;
+    bool m_bReady = false;
     bool m_bEnded = false;
     int m_iExitCode = -1;
     std::string m_sOut;  // read and not taken yet

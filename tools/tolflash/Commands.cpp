@@ -22,6 +22,7 @@
 #include "RangeList.h"
 #include "RunFates.h"
 #include "Session.h"
+#include "StartSignal.h"
 #include "SupportList.h"
 #include "SvgPicture.h"
 #include "TargetReading.h"
@@ -306,6 +307,7 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     CheckAlgorithmFiles(
         session.TreeDirectory(), preparation.description,
         AlgorithmFilesOfLoad(plan, preparation.properties, preparation.description, request.bSkipUnchanged));
+    AwaitStart(settings);
     const Measurement measurement(session.Host());
     LoadOutcome outcome;
     try {
@@ -399,6 +401,7 @@ void Erase(const Invocation& invocation, const SettingLayers& layers, Console& c
         return;
     }
     FlashDriver& driver = Connect(session, preparation);
+    AwaitStart(layers.Merged());
     const Measurement measurement(session.Host());
     // The plug-in counts its percent over every sector of the device; shown over the erased ones.
     console.ExpectSteps(ErasedSectorCount(PlanErase(preparation.properties, preparation.description)));

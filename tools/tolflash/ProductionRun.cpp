@@ -1,5 +1,6 @@
 #include "ProductionRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -245,9 +246,10 @@ class Production {
             boards.push_back(BoardSettings(i));
         }
         m_serials = SerialSourceOf(m_settings, boards);
-        if (m_settings.Has("log")) {
-            m_pLog = std::make_unique<ProductionLog>(m_settings.ValueOr("log", ""));
+        if (!m_settings.Has("log")) {
+            return;
         }
+        m_pLog = std::make_unique<ProductionLog>(m_settings.ValueOr("log", ""));
         m_run.sOperation = m_invocation.sCommand;
         m_run.sStation = StationName();
         m_run.sVersions = VersionText();
@@ -262,30 +264,20 @@ class Production {
         }
     }
 
+    // A program or erase starts its boards together: each checks its input (options, image, serial and
+    // patches inside its flash) and identifies its target, then waits; only when every board is ready do
+    // they go on, and one refusal calls the others off untouched.
     void Work() {
         const bool dryRun = m_settings.IsOn("dry-run");
         const bool changes = m_invocation.sCommand == "program" || m_invocation.sCommand == "erase";
-        if (changes && !dryRun) {
-            // Every board's input checked (options, image, serial and patches inside its flash) by a run that
-            // changes nothing; one refusal ends the run with no board touched.
-            const std::vector<BoardEnd> checks =
-                RunAll(SerialNumbers(m_serials, m_boards.size(), false), true);
-            for (size_t i = 0; i < checks.size(); ++i) {
-                if (checks[i].iExitCode != 0) {
-                    throw ToolError(
-                        static_cast<ExitCode>(checks[i].iExitCode),
-                        "board '" + m_boards[i].sName + "': " + checks[i].sError + " (no board was touched)");
-                }
-            }
-        }
         m_numbers = SerialNumbers(m_serials, m_boards.size(), !dryRun);
-        m_ends = RunAll(m_numbers, dryRun, !dryRun);
+        m_ends = RunAll(m_numbers, dryRun, changes && !dryRun);
     }
 
     // The board's process shows its plain output for the run to relay, or with `quiet` only its errors; its
     // JSON result goes to its result file.
     std::vector<std::string> BoardArguments(size_t board, const std::optional<uint64_t>& serial, bool dryRun,
-                                            bool quiet) const {
+                                            bool quiet, bool together) const {
         std::vector<std::string> arguments = m_vArguments;
         arguments.insert(arguments.end(), {"--board", std::to_string(board + 1), "--no-json", "--result-file",
                                            m_results.File(board), quiet ? "--quiet" : "--no-quiet"});
@@ -295,15 +287,19 @@ class Production {
         if (dryRun) {
             arguments.emplace_back("--dry-run");
         }
+        if (together) {
+            arguments.emplace_back("--wait-for-go");
+        }
         return arguments;
     }
 
-    // Every board's process at once. With `record`, each board's lines are shown as they come (each once the
-    // next one has come, so that its closing line comes after its log line) and each end is logged.
+    // Every board's process at once (`together`: started together), each board's lines shown as they come
+    // (each once the next one has come, so that its closing line comes after its log line), each end of a
+    // board that was not a dry run logged.
     std::vector<BoardEnd> RunAll(const std::vector<std::optional<uint64_t>>& serials, bool dryRun,
-                                 bool record = false) {
+                                 bool together) {
         const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-        const bool relay = record && !m_bJson;
+        const bool relay = !m_bJson;
         std::vector<std::string> names;
         for (const TargetBoard& board : m_boards) {
             names.push_back(board.sName);
@@ -315,7 +311,7 @@ class Production {
         for (size_t i = 0; i < m_boards.size(); ++i) {
             try {
                 processes.push_back(std::make_unique<BoardProcess>(
-                    program, BoardArguments(i, serials[i], dryRun, m_bQuiet || !relay)));
+                    program, BoardArguments(i, serials[i], dryRun, m_bQuiet || !relay, together), together));
             } catch (const std::runtime_error& error) {
                 throw ToolError(ExitCode::kTargetError, "board '" + m_boards[i].sName + "': " + error.what());
             }
@@ -325,6 +321,8 @@ class Production {
         std::vector<std::optional<std::pair<std::string, bool>>> held(m_boards.size());  // line, on stderr
         std::vector<std::string> lastErrors(m_boards.size());
         std::vector<bool> reported(m_boards.size(), false);
+        bool waiting = together;        // for every board to be ready
+        std::optional<size_t> refused;  // the board that ended before all were ready
         bool stopping = false;
         for (size_t left = m_boards.size(); left > 0;) {
             BoardProcess::Step(running, kWaitStepMs);
@@ -352,7 +350,11 @@ class Production {
                 ends[i].dSeconds =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 ends[i].bStopped = stopping;
-                if (record) {
+                if (waiting) {
+                    waiting = false;
+                    refused = i;
+                    CallOffAll(processes);
+                } else if (!refused && !dryRun) {
                     Record(i, serials[i], ends[i]);
                 }
                 if (relay && held[i]) {
@@ -363,8 +365,26 @@ class Production {
                     StopAll(processes);
                 }
             }
+            if (waiting && std::all_of(processes.begin(), processes.end(),
+                                       [](const auto& process) { return process->Ready(); })) {
+                waiting = false;
+                for (const auto& process : processes) {
+                    process->Start();
+                }
+            }
+        }
+        if (refused) {
+            throw ToolError(static_cast<ExitCode>(ends[*refused].iExitCode),
+                            "board '" + m_boards[*refused].sName + "': " + ends[*refused].sError +
+                                " (no board was touched)");
         }
         return ends;
+    }
+
+    static void CallOffAll(const std::vector<std::unique_ptr<BoardProcess>>& processes) {
+        for (const auto& process : processes) {
+            process->CallOff();
+        }
     }
 
     static void StopAll(const std::vector<std::unique_ptr<BoardProcess>>& processes) {

@@ -187,6 +187,10 @@ const std::vector<SettingSpec>& SettingSpecs() {
         {"patch", SettingKind::kList, "ADDR:FILE",
          "write the bytes of FILE at ADDR with the image (over what the image holds there); repeatable",
          kProgramCommand},
+        {"wait-for-go", SettingKind::kFlag, "",
+         "once the input is checked and the target identified, tell descriptor 3 and wait for the word on "
+         "standard input before changing the target (how a production run starts its boards together)",
+         kProgramCommand | kEraseCommand},
         {"result-file", SettingKind::kValue, "FILE",
          "write the JSON result to FILE as well (how a production run's boards hand theirs back)",
          kProductionCommands},

@@ -13,8 +13,8 @@ namespace {
 // The keys that belong to the whole run, never to one board.
 const std::set<std::string>& RunKeys() {
     static const std::set<std::string> keys = {
-        "targets", "board",       "stop-on-failure", "log",         "json",
-        "quiet",   "serial-file", "serial-start",    "serial-step", "serial-number"};
+        "targets",     "board",        "stop-on-failure", "log",           "json",        "quiet",
+        "serial-file", "serial-start", "serial-step",     "serial-number", "result-file", "wait-for-go"};
     return keys;
 }
 
