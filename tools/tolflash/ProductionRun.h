@@ -1,10 +1,12 @@
 // A production run: one command (program, verify, erase, blank-check) on every board of a targets file at
 // once (--targets), or on one board with a production log or a drawn serial number (--log, --serial). The
 // run supervises one tolflash process per board (BoardProcess), each given the board's options, and
-// gathers their JSON results: refused input stops the run before any board is touched (a program or erase
-// is first run on every board as a dry run, which changes nothing), then the serial numbers are drawn from
-// the counter file, the boards are worked on together, each board's outcome its own, and each one's line
-// is appended to the log before the board is reported.
+// gathers their JSON results. Input the run itself can check (the targets file, the serial format, the
+// counter file, the log) is refused before any board's process starts; then the serial numbers are drawn
+// from the counter file, and a program or erase starts its boards together: each checks its own input and
+// identifies its target, and only when all are ready do they change anything (StartSignal.h), so that one
+// board's refusal leaves every board untouched. Each board's outcome is its own, and each one's line is
+// appended to the log before the board is reported.
 #pragma once
 
 #include <ostream>
