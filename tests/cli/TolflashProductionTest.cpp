@@ -107,8 +107,10 @@ TEST_F(TolflashProductionTest, EveryBoardIsProgrammedWithItsOwnSerialNumberAndLo
     m_directory.WriteFile("targets.toml", boards.TargetsText() + "[[board]]\nname = \"direct\"\nstate = \"" +
                                               Path("direct.state") + "\"\n");
     m_directory.WriteFile("serial.counter", "next = 1000\n");
-    const ToolRun run = Production({"program", Image(), "--targets", Path("targets.toml"), "--serial",
-                                    "0x3F000:u32le", "--log", Path("production.log"), "--json"});
+    // The serial's place from the options file, which the verify below reads too.
+    m_directory.WriteFile("tolflash.toml", "serial = \"0x3F000:u32le\"\n");
+    const ToolRun run = Production(
+        {"program", Image(), "--targets", Path("targets.toml"), "--log", Path("production.log"), "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.sOut << run.sErr;
     const nlohmann::json result = nlohmann::json::parse(run.sOut);
     ASSERT_EQ(result["boards"].size(), 4u) << run.sOut;
@@ -154,13 +156,14 @@ TEST_F(TolflashProductionTest, EveryBoardIsProgrammedWithItsOwnSerialNumberAndLo
     }
     EXPECT_EQ(logged, serials);
 
-    // A verify of every board passes; the serial bytes are part of what a program load verifies, not of the
-    // image file.
+    // A verify of every board passes and draws no serial number; the serial bytes are part of what a program
+    // load verifies, not of the image file.
     const ToolRun verify =
         Production({"verify", Path("app.hex"), "--targets", Path("targets.toml"), "--range", "0x0-0x3EFFF"});
     EXPECT_EQ(verify.exitCode, 0) << verify.sOut << verify.sErr;
     EXPECT_TRUE(Contains(verify.sOut, "sim-2: verified ")) << verify.sOut;
     EXPECT_TRUE(Contains(verify.sOut, "4 boards succeeded")) << verify.sOut;
+    EXPECT_EQ(ReadWholeFile(Path("serial.counter")), "next = 1004\n");
 }
 
 TEST_F(TolflashProductionTest, ABoardWithAFailingSectorFailsAloneAndItsSerialIsVoid) {

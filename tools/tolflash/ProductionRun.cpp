@@ -245,7 +245,10 @@ class Production {
         for (size_t i = 0; i < m_boards.size(); ++i) {
             boards.push_back(BoardSettings(i));
         }
-        m_serials = SerialSourceOf(m_settings, boards);
+        // Only a program load writes serial numbers; a verify compares the rest of the image.
+        if (m_invocation.sCommand == "program") {
+            m_serials = SerialSourceOf(m_settings, boards);
+        }
         if (!m_settings.Has("log")) {
             return;
         }
