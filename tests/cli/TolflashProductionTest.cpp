@@ -294,6 +294,24 @@ TEST_F(TolflashProductionTest, EachBoardGetsItsOwnPatchFromTheTargetsFile) {
     EXPECT_EQ(read("right.state", kSerialAddress, 7), placeholder + "RIGHT");
 }
 
+// On a terminal each board keeps one line, redrawn in place (the cursor moved up over the block), which ends
+// with the board's closing line whole.
+TEST_F(TolflashProductionTest, OnATerminalEachBoardKeepsOneLineInPlace) {
+    m_directory.WriteFile("targets.toml",
+                          "[[board]]\nname = \"left\"\nstate = \"left.state\"\n"
+                          "[[board]]\nname = \"right\"\nstate = \"right.state\"\n");
+    const ToolRun run = cli_test::RunTolflashOnTerminal(
+        {"program", Image(), "--targets", "targets.toml", "--serial", "0x3F000:hex:8"}, m_directory.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.sOut;
+    EXPECT_TRUE(Contains(run.sOut, "\x1b[2A\r\x1b[2Kleft: ")) << run.sOut;
+    const size_t last = run.sOut.rfind("\x1b[2A");
+    ASSERT_NE(last, std::string::npos);
+    const std::string block = run.sOut.substr(last);
+    EXPECT_TRUE(Contains(block, "left: erased ") && Contains(block, ", serial 1 at 0x0003F000")) << block;
+    EXPECT_TRUE(Contains(block, "right: erased ") && Contains(block, ", serial 2 at 0x0003F000")) << block;
+    EXPECT_TRUE(Contains(block, "2 boards succeeded")) << block;
+}
+
 // A kill -9 of the run while a slow board is still being programmed: the numbers drawn stay drawn, the log
 // keeps whole lines, and the rerun hands out new numbers only.
 TEST_F(TolflashProductionTest, AKilledRunHandsNoNumberOutTwiceAndLeavesTheLogWhole) {

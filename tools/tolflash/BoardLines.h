@@ -14,6 +14,8 @@ class BoardLines {
     BoardLines(std::vector<std::string> names, std::ostream& out, std::ostream& err, bool terminal);
 
     void Show(size_t board, const std::string& line, bool error);
+    // On a terminal: the block once more with whole lines, when no board will change it again.
+    void Finish();
 
   private:
     void Redraw();
@@ -23,6 +25,7 @@ class BoardLines {
     std::ostream& m_err;
     bool m_bTerminal;
     std::vector<std::string> m_vNewest;  // on a terminal: each board's newest line
+    size_t m_uiColumns;                  // on a terminal: its width
     bool m_bDrawn = false;
 };
 

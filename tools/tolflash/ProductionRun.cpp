@@ -376,6 +376,7 @@ class Production {
                 }
             }
         }
+        lines.Finish();
         if (refused) {
             throw ToolError(static_cast<ExitCode>(ends[*refused].iExitCode),
                             "board '" + m_boards[*refused].sName + "': " + ends[*refused].sError +
