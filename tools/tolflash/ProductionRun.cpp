@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -541,6 +542,9 @@ void AddBoardLayer(SettingLayers& layers) {
 
 int RunProduction(const Invocation& invocation, const SettingLayers& layers, int argc,
                   const char* const* argv, std::ostream& out, std::ostream& err, bool outputIsTerminal) {
+    // A board that ended between saying it was ready and the word to go must not end the run with it: the
+    // word is then written to a pipe that no process reads.
+    std::signal(SIGPIPE, SIG_IGN);
     return Production(invocation, layers, argc, argv, out, err, outputIsTerminal).Run();
 }
 
