@@ -31,6 +31,14 @@ TEST_F(TolsimCommandLineTest, HelpAndUsageErrors) {
          "tolsim: error: unknown chip 'tv9999'; the shipped chips are tv5701-r4be, tv5702-r4le, tv5703-m3be, "
          "unknown-device"},
         {{"--chip", "missing/chip.toml", "--gdb", "127.0.0.1:0"}, 3, "missing/chip.toml: no such chip file"},
+        {{"--count", "0"}, 2, "--count"},
+        {{"--count", "2", "--gdb", "127.0.0.1:65535"},
+         2,
+         "tolsim: error: --count: the ports would pass 65535"},
+        // Each board's error comes after its number, and the group ends with the boards' exit code.
+        {{"--count", "2", "--chip", "tv9999", "--gdb", "127.0.0.1:0"},
+         3,
+         "board 2: tolsim: error: unknown chip"},
     };
     for (const Case& run : cases) {
         SCOPED_TRACE(run.arguments.front());

@@ -2,11 +2,14 @@
 
 #include <toml++/toml.h>
 #include <boost/filesystem.hpp>
+#include <cstdio>
+#include <fstream>
 
 #include "Commands.h"
 #include "Interruption.h"
 #include "JsonText.h"
 #include "OptionsFile.h"
+#include "ProductionRun.h"
 #include "ToolError.h"
 
 namespace tolflash {
@@ -26,6 +29,7 @@ SettingLayers ReadLayers(const Invocation& invocation) {
     if (!layers.sFileName.empty()) {
         layers.file = ReadOptionsFile(layers.sFileName);
     }
+    AddBoardLayer(layers);
     return layers;
 }
 
@@ -48,8 +52,8 @@ toml::table FailureJson(const std::string& command, ExitCode code, const std::st
     return json;
 }
 
-void PrintJson(std::ostream& out, const std::string& command, ExitCode code, const std::string& error,
-               const Console& console, CommandResult& result) {
+std::string ResultJson(const std::string& command, ExitCode code, const std::string& error,
+                       const Console& console, CommandResult& result) {
     toml::table json = std::move(result.fields);
     for (auto&& [key, value] : FailureJson(command, code, error)) {
         json.insert_or_assign(key, std::move(value));
@@ -60,7 +64,18 @@ void PrintJson(std::ostream& out, const std::string& command, ExitCode code, con
     json.insert_or_assign("messages", TextArray(console.Messages()));
     json.insert_or_assign("reportedErrors", TextArray(console.ReportedErrors()));
     json.insert_or_assign("warnings", TextArray(console.Warnings()));
-    out << JsonText(json) << '\n';
+    return JsonText(json);
+}
+
+// --result-file: the JSON result also in a file, for the supervisor of a production run (whose boards show
+// their plain output meanwhile). Written whole, or not at all.
+void WriteResultFile(const std::string& path, const std::string& json) {
+    std::ofstream file(path + ".part", std::ios::binary);
+    file << json << '\n';
+    file.close();
+    if (file) {
+        std::rename((path + ".part").c_str(), path.c_str());
+    }
 }
 
 // Help and version go to standard output; a usage error to standard error, or as the JSON result.
@@ -101,6 +116,9 @@ int RunTolflash(int argc, const char* const* argv, std::ostream& out, std::ostre
         return static_cast<int>(error.Code());
     }
     const SettingValues settings = layers.Merged();
+    if (IsProductionRun(invocation, settings)) {
+        return RunProduction(invocation, layers, argc, argv, out, err, outputIsTerminal);
+    }
     Console console(ChooseConsoleMode(settings.IsOn("quiet"), settings.IsOn("json"), outputIsTerminal), out,
                     err);
     CommandResult result;
@@ -127,8 +145,15 @@ int RunTolflash(int argc, const char* const* argv, std::ostream& out, std::ostre
     } else if (!result.sSummary.empty()) {
         console.Line(result.sSummary);
     }
-    if (console.Mode() == ConsoleMode::kJson) {
-        PrintJson(out, invocation.sCommand, code, console.Presented(error), console, result);
+    if (console.Mode() == ConsoleMode::kJson || settings.Has("result-file")) {
+        const std::string json =
+            ResultJson(invocation.sCommand, code, console.Presented(error), console, result);
+        if (console.Mode() == ConsoleMode::kJson) {
+            out << json << '\n';
+        }
+        if (settings.Has("result-file")) {
+            WriteResultFile(settings.ValueOr("result-file", ""), json);
+        }
     }
     return static_cast<int>(code);
 }

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "AlgorithmFileCheck.h"
+#include "BoardData.h"
 #include "CloseBlocks.h"
 #include "DryRun.h"
 #include "FailedErase.h"
@@ -22,6 +23,7 @@
 #include "RangeList.h"
 #include "RunFates.h"
 #include "Session.h"
+#include "StartSignal.h"
 #include "SupportList.h"
 #include "SvgPicture.h"
 #include "TargetReading.h"
@@ -279,7 +281,9 @@ void UseKeptBytesFile(const SettingValues& settings, KeptBytesJournal& journal, 
 void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, Console& console,
                      CommandResult& result) {
     const SettingValues settings = layers.Merged();
-    const Image image = LoadRequestedImage(invocation, settings, console);
+    Image image = LoadRequestedImage(invocation, settings, console);
+    const std::string boardData =
+        AddBoardData(image, settings, invocation.sCommand == "program", result.fields);
     const uint32_t blockSize = BlockSize(settings);
     const std::optional<Target::ResetMode> reset =
         invocation.sCommand == "program" ? ResetModeOf(settings, settings.Has("gdb") ? "halt" : "none")
@@ -319,6 +323,7 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     CheckAlgorithmFiles(
         session.TreeDirectory(), preparation.description,
         AlgorithmFilesOfLoad(plan, preparation.properties, preparation.description, request.bSkipUnchanged));
+    AwaitStart(settings);
     const Measurement measurement(session.Host());
     LoadOutcome outcome;
     try {
@@ -358,7 +363,8 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     }
     result.sSummary = ProgramSummary(outcome, statistics.RunsOf(tolvaric::kEraseAlgorithm), seconds,
                                      request.bKeepUnwritten) +
-                      ResetNote(verifyOnly ? std::nullopt : reset, session.GetTarget()) + LoadNotes(plan);
+                      ResetNote(verifyOnly ? std::nullopt : reset, session.GetTarget()) + LoadNotes(plan) +
+                      (boardData.empty() ? "" : ", " + boardData);
 }
 
 bool Selected(const PropertyMap& properties, const SectorId& sector) {
@@ -412,6 +418,7 @@ void Erase(const Invocation& invocation, const SettingLayers& layers, Console& c
     }
     session.GetTarget().CheckFlashChanges();
     FlashDriver& driver = Connect(session, preparation);
+    AwaitStart(layers.Merged());
     const Measurement measurement(session.Host());
     // The plug-in counts its percent over every sector of the device; shown over the erased ones.
     console.ExpectSteps(ErasedSectorCount(PlanErase(preparation.properties, preparation.description)));

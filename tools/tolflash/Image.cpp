@@ -80,6 +80,34 @@ void Image::AddWarning(std::string warning) {
     m_vWarnings.push_back(std::move(warning));
 }
 
+// The bytes over stored ones replace them in place; the rest go in as new data, between and beside the
+// blocks.
+uint64_t Image::Overlay(uint32_t address, const std::vector<uint8_t>& bytes) {
+    const uint64_t end = uint64_t{address} + bytes.size();
+    uint64_t replaced = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> covered;  // [first, end) of the stored bytes replaced
+    for (auto& [start, stored] : m_blocks) {
+        const uint64_t first = std::max<uint64_t>(start, address);
+        const uint64_t last = std::min<uint64_t>(start + stored.size(), end);
+        if (first < last) {
+            std::copy(bytes.begin() + static_cast<ptrdiff_t>(first - address),
+                      bytes.begin() + static_cast<ptrdiff_t>(last - address),
+                      stored.begin() + static_cast<ptrdiff_t>(first - start));
+            covered.emplace_back(first, last);
+            replaced += last - first;
+        }
+    }
+    uint64_t next = address;
+    covered.emplace_back(end, end);
+    for (const auto& [first, last] : covered) {
+        if (next < first) {
+            Add(next, bytes.data() + (next - address), static_cast<size_t>(first - next));
+        }
+        next = last;
+    }
+    return replaced;
+}
+
 uint64_t Image::ByteCount() const {
     uint64_t total = 0;
     for (const auto& [address, bytes] : m_blocks) {

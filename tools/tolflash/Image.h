@@ -35,6 +35,10 @@ class Image {
     // many bytes at most may be added after these (0: not known), so that a block that grows makes room for
     // them in few steps instead of copying itself at every doubling.
     void Add(uint64_t address, const uint8_t* data, size_t count, size_t line = 0, size_t following = 0);
+    // Puts `bytes` at `address`, over the image's own bytes where it holds some there (a placeholder) and as
+    // new data elsewhere; returns how many of the image's bytes were replaced. Throws as Add does for bytes
+    // beyond the address space.
+    uint64_t Overlay(uint32_t address, const std::vector<uint8_t>& bytes);
     // A text that names the file (and the line) and says what was taken or left out.
     void AddWarning(std::string warning);
     void DeclareBigEndian(bool bigEndian) { m_bDeclaredBigEndian = bigEndian; }

@@ -97,8 +97,16 @@ SettingValues ReadOptionsText(const std::string& text, const std::string& source
         message << source << ':' << error.source().begin.line << ": " << error.description();
         throw UsageError(message.str());
     }
+    return ReadOptionsTable(root, source);
+}
+
+SettingValues ReadOptionsTable(const toml::table& root, const std::string& source,
+                               const std::function<bool(const std::string&)>& skip) {
     SettingValues settings;
     for (const auto& [key, node] : root) {
+        if (skip && skip(std::string(key.str()))) {
+            continue;
+        }
         if (key.str() == "properties") {
             ReadProperties(source, key, node, settings);
             continue;
@@ -114,17 +122,20 @@ SettingValues ReadOptionsText(const std::string& text, const std::string& source
     return settings;
 }
 
-SettingValues ReadOptionsFile(const std::string& path) {
+std::string ReadSettingsFile(const std::string& path, const std::string& kind) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) {
-        throw UsageError(path + ": is a directory, not an options file");
+        throw UsageError(path + ": is a directory, not " + kind);
     }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        throw UsageError(path + ": cannot open the options file");
+        throw UsageError(path + ": cannot open " + kind);
     }
-    return ReadOptionsText(
-        std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+SettingValues ReadOptionsFile(const std::string& path) {
+    return ReadOptionsText(ReadSettingsFile(path, "an options file"), path);
 }
 
 }  // namespace tolflash

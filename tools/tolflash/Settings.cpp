@@ -12,6 +12,8 @@ constexpr unsigned kBoardCommands = kTargetCommands | kGdbProxyCommand;
 constexpr unsigned kLoadCommands = kProgramCommand | kVerifyCommand;
 constexpr unsigned kProfilingCommands = kProfileCommand | kCompareCommand;
 constexpr unsigned kFlashCommands = kLoadCommands | kEraseCommand | kBlankCheckCommand | kProfilingCommands;
+// The commands that a production run works on several boards with.
+constexpr unsigned kProductionCommands = kLoadCommands | kEraseCommand | kBlankCheckCommand;
 
 }  // namespace
 
@@ -165,6 +167,40 @@ const std::vector<SettingSpec>& SettingSpecs() {
          "accept a HEX or S-record image without its end or count record (with a warning)", kLoadCommands},
         {"force", SettingKind::kFlag, "", "load an ELF image whose byte order is not the chip's",
          kLoadCommands},
+        {"targets", SettingKind::kValue, "FILE",
+         "work on every board of this TOML file ([[board]] tables of these options' keys) at once",
+         kProductionCommands},
+        {"board", SettingKind::kValue, "N",
+         "with --targets: work on the Nth board (from 1) of the file only, with no serial number drawn",
+         kProductionCommands},
+        {"stop-on-failure", SettingKind::kFlag, "", "with --targets: stop the other boards when one fails",
+         kProductionCommands},
+        {"serial", SettingKind::kValue, "ADDR:FORMAT",
+         "write a serial number at ADDR with the image: u32le, u32be, u64le, u64be, ascii:N (decimal, N "
+         "digits) or hex:N",
+         kProgramCommand},
+        {"serial-number", SettingKind::kValue, "N",
+         "the serial number to write (default: the next one of the counter file)", kProgramCommand},
+        {"serial-start", SettingKind::kValue, "N",
+         "the first serial number of a new counter file (default 1)", kProgramCommand},
+        {"serial-step", SettingKind::kValue, "N",
+         "how far apart the serial numbers handed out are (default 1)", kProgramCommand},
+        {"serial-file", SettingKind::kValue, "FILE",
+         "the counter file that holds the next serial number (default: serial.counter beside the log, or in "
+         "the working directory)",
+         kProgramCommand},
+        {"patch", SettingKind::kList, "ADDR:FILE",
+         "write the bytes of FILE at ADDR with the image (over what the image holds there); repeatable",
+         kProgramCommand},
+        {"wait-for-go", SettingKind::kFlag, "",
+         "once the input is checked and the target identified, tell descriptor 3 and wait for the word on "
+         "standard input before changing the target (how a production run starts its boards together)",
+         kProgramCommand | kEraseCommand},
+        {"result-file", SettingKind::kValue, "FILE",
+         "write the JSON result to FILE as well (how a production run's boards hand theirs back)",
+         kProductionCommands},
+        {"log", SettingKind::kValue, "FILE",
+         "append one JSON line per board and operation to this production log", kProductionCommands},
         {"listen", SettingKind::kValue, "HOST:PORT",
          "where GDB connects (default 127.0.0.1:3334, this machine only; port 0 takes a free port)",
          kGdbProxyCommand},

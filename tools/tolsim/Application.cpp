@@ -10,6 +10,7 @@
 #include "GdbSession.h"
 #include "Interruption.h"
 #include "ListeningSocket.h"
+#include "ServerGroup.h"
 #include "SimulatedChip.h"
 #include "ToolError.h"
 #include "common/TextFormat.h"
@@ -178,6 +179,9 @@ int RunTolsim(int argc, const char* const* argv, std::ostream& out, std::ostream
     if (!parsed.options) {
         (parsed.exitCode == 0 ? out : err) << parsed.sText;
         return parsed.exitCode;
+    }
+    if (parsed.options->uiCount > 0) {
+        return RunServerGroup(*parsed.options, out, err);
     }
     try {
         if (!Server(*parsed.options, out, err).Run()) {

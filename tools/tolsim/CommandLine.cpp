@@ -57,6 +57,17 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
                    "(repeatable)")
         ->type_name("ADDRESS")
         ->allow_extra_args(false);
+    app.add_option(
+           "--count", options.uiCount,
+           "serve N simulated boards, board i on the port after board i-1's (port 0: a free one each) "
+           "with the state file FILE-i of --state FILE")
+        ->type_name("N")
+        ->check(CLI::Range(1u, 256u));
+    app.add_option(
+           "--fail-board", options.uiFailingBoard,
+           "with --count: the board (from 1) whose sectors --fail-sector makes fail; default every board")
+        ->type_name("N")
+        ->check(CLI::Range(1u, 256u));
     CommandLineResult result;
     if (const std::optional<tolflash::ParseStop> stop = tolflash::ParseArguments(app, argc, argv)) {
         result.exitCode = stop->exitCode;

@@ -26,6 +26,10 @@ struct ServerOptions {
     // load programs it.
     bool bFlashMap = false;
     std::vector<uint32_t> vFailingSectors;  // first addresses of sectors whose erase and programming fail
+    unsigned uiCount = 0;                   // --count: simulated boards, each on the next port with its own
+                                            // state file; 0: one board, served by this process
+    unsigned uiFailingBoard = 0;            // with uiCount: the board (from 1) that the failing sectors are
+                                            // on; 0: every board
 };
 
 struct CommandLineResult {
