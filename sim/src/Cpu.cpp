@@ -249,8 +249,11 @@ uint64_t Cpu::InstructionsTranslated() const {
 }
 
 // Host memory is read and written directly: the engines see it as it is, and each drops the code of what
-// changed before it runs again.
+// changed before it runs again. An empty access touches nothing (its buffer may be null).
 void Cpu::Read(uint32_t address, void* buffer, size_t size) const {
+    if (size == 0) {
+        return;
+    }
     if (const uint8_t* bytes = HostBytes(address, size, false)) {
         std::memcpy(buffer, bytes, size);
     } else if (uc_mem_read(Current(), address, buffer, size) != UC_ERR_OK) {
@@ -259,6 +262,9 @@ void Cpu::Read(uint32_t address, void* buffer, size_t size) const {
 }
 
 void Cpu::Write(uint32_t address, const void* buffer, size_t size) {
+    if (size == 0) {
+        return;
+    }
     if (uint8_t* bytes = HostBytes(address, size, true)) {
         std::memcpy(bytes, buffer, size);
     } else if (uc_mem_write(Current(), address, buffer, size) != UC_ERR_OK) {
