@@ -70,7 +70,7 @@ std::string LinkTarget(const std::string& path) {
 
 // Whether `path` names the very file this process's standard output writes to (/dev/stdout, or the file
 // the shell redirected it to).
-bool IsStandardOutput(const std::string& path) {
+bool IsStandardOutputFile(const std::string& path) {
 #if defined(_WIN32)
     static_cast<void>(path);
     return false;
@@ -146,6 +146,10 @@ bool SyncToDisk(const std::string& path, bool directory) {
 
 }  // namespace
 
+bool IsStandardOutput(const std::string& path) {
+    return path == kStandardOutputName || IsStandardOutputFile(path);
+}
+
 ReplacingFile::ReplacingFile(std::string path, uint64_t expectedSize) : m_sPath(std::move(path)) {
     std::error_code error;
     const std::filesystem::file_type type = std::filesystem::status(m_sPath, error).type();
@@ -155,7 +159,7 @@ ReplacingFile::ReplacingFile(std::string path, uint64_t expectedSize) : m_sPath(
     if (type == std::filesystem::file_type::directory) {
         throw std::runtime_error("cannot write " + m_sPath + ": it is a directory");
     }
-    if (type != std::filesystem::file_type::not_found && IsStandardOutput(m_sPath)) {
+    if (type != std::filesystem::file_type::not_found && IsStandardOutputFile(m_sPath)) {
         m_way = Way::kStandardOutput;
         m_pStream = &std::cout;
     } else if (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::not_found) {

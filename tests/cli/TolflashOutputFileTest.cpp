@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 
+#include "GdbSessionFixture.h"
 #include "TolflashFixture.h"
 
 namespace {
@@ -145,9 +146,15 @@ TEST_F(TolflashOutputFileTest, EachKindOfOutputGetsTheBytesWithoutBeingReplaced)
          "it is a directory",
          "",
          {{"taken", "directory"}, {"taken/inside", "kept"}}},
-        {"standard output", [] {}, "-", 0, "", bytes, {}},
+        {"standard output", [] {}, "-", 0, "read 64 bytes from 0x00000100 into standard output", bytes, {}},
         // Through /proc, where /dev/stdout leads: a fault here can never replace the machine's /dev entries.
-        {"standard output by its path", [] {}, "/proc/self/fd/1", 0, "", bytes, {}},
+        {"standard output by its path",
+         [] {},
+         "/proc/self/fd/1",
+         0,
+         "read 64 bytes from 0x00000100 into standard output",
+         bytes,
+         {}},
     };
     const std::string state = cli_test::ReadWholeFile(State());
     for (const Case& c : cases) {
@@ -217,6 +224,33 @@ TEST_F(TolflashOutputFileTest, AStateFileReachedThroughALinkIsTheOneUpdated) {
                                                Path(""));
     EXPECT_EQ(read.exitCode, 0) << read.sErr;
     EXPECT_EQ(read.sOut, Expected());
+}
+
+// Read from a board into standard output, standard output holds the bytes and nothing else: the lines
+// tolflash shows while it connects, its summary and its JSON result go to standard error.
+TEST_F(TolflashOutputFileTest, ABoardReadIntoStandardOutputLeavesItToTheBytes) {
+    cli_test::ListeningProcess tolsim(
+        cli_test::TolsimBinary(), {"--state", State(), "--gdb", "127.0.0.1:0", "--quiet"}, "listening on ");
+    ASSERT_FALSE(tolsim.Address().empty()) << "tolsim did not start";
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "plain");
+        std::vector<std::string> arguments = {"read",
+                                              std::to_string(kAddress),
+                                              std::to_string(kLength),
+                                              "-",
+                                              "--gdb",
+                                              tolsim.Address(),
+                                              "--core",
+                                              "r4be"};
+        if (json) {
+            arguments.push_back("--json");
+        }
+        const ToolRun read = cli_test::RunTolflash(arguments, Path(""));
+        EXPECT_EQ(read.exitCode, 0) << read.sErr;
+        EXPECT_EQ(read.sOut, Expected());
+        EXPECT_TRUE(Contains(read.sErr, json ? "\"bytes\": 64" : "connecting to the GDB server"))
+            << read.sErr;
+    }
 }
 
 }  // namespace

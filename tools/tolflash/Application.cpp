@@ -11,6 +11,7 @@
 #include "OptionsFile.h"
 #include "ProductionRun.h"
 #include "ToolError.h"
+#include "hostkit/ReplacingFile.h"
 
 namespace tolflash {
 namespace {
@@ -119,8 +120,13 @@ int RunTolflash(int argc, const char* const* argv, std::ostream& out, std::ostre
     if (IsProductionRun(invocation, settings)) {
         return RunProduction(invocation, layers, argc, argv, out, err, outputIsTerminal);
     }
-    Console console(ChooseConsoleMode(settings.IsOn("quiet"), settings.IsOn("json"), outputIsTerminal), out,
-                    err);
+    // A read into standard output leaves it to the bytes read: what tolflash says goes to standard error.
+    const bool dataOnOutput =
+        invocation.sCommand == "read" && hostkit::IsStandardOutput(invocation.sOutputFile);
+    std::ostream& said = dataOnOutput ? err : out;
+    Console console(
+        ChooseConsoleMode(settings.IsOn("quiet"), settings.IsOn("json"), outputIsTerminal && !dataOnOutput),
+        said, err);
     CommandResult result;
     ExitCode code = ExitCode::kSuccess;
     std::string error;
@@ -149,7 +155,7 @@ int RunTolflash(int argc, const char* const* argv, std::ostream& out, std::ostre
         const std::string json =
             ResultJson(invocation.sCommand, code, console.Presented(error), console, result);
         if (console.Mode() == ConsoleMode::kJson) {
-            out << json << '\n';
+            said << json << '\n';
         }
         if (settings.Has("result-file")) {
             WriteResultFile(settings.ValueOr("result-file", ""), json);

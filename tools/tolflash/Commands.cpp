@@ -522,7 +522,7 @@ void Read(const Invocation& invocation, const SettingLayers& layers, Console& co
     const uint64_t length = ParseNumber(invocation.sLength, "length", (uint64_t{1} << 32) - address);
     std::unique_ptr<hostkit::ReplacingFile> file;
     try {
-        file = invocation.sOutputFile == "-"
+        file = invocation.sOutputFile == hostkit::kStandardOutputName
                    ? std::make_unique<hostkit::ReplacingFile>(hostkit::kStandardOutput)
                    : std::make_unique<hostkit::ReplacingFile>(invocation.sOutputFile);
     } catch (const std::runtime_error& error) {
@@ -547,11 +547,10 @@ void Read(const Invocation& invocation, const SettingLayers& layers, Console& co
         throw InputError(invocation.sOutputFile + ": " + error.what());
     }
     result.fields.insert("bytes", static_cast<int64_t>(length));
-    if (!file->WritesStandardOutput()) {
-        result.sSummary =
-            FormatText("read %llu bytes from 0x%08X into %s", static_cast<unsigned long long>(length),
-                       address, invocation.sOutputFile.c_str());
-    }
+    // Into standard output, the summary goes to standard error with everything else tolflash says.
+    const std::string into = file->WritesStandardOutput() ? "standard output" : invocation.sOutputFile;
+    result.sSummary = FormatText("read %llu bytes from 0x%08X into %s",
+                                 static_cast<unsigned long long>(length), address, into.c_str());
 }
 
 void ResetTarget(const Invocation&, const SettingLayers& layers, Console& console, CommandResult& result) {

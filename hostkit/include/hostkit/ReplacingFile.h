@@ -22,6 +22,13 @@ class DescriptorBuffer;
 struct StandardOutputTag {};
 constexpr StandardOutputTag kStandardOutput{};
 
+// The name a command line gives standard output as an output file.
+constexpr const char* kStandardOutputName = "-";
+
+// Whether `path` is `kStandardOutputName` or names the very file this process's standard output writes to
+// (/dev/stdout, or the file the shell redirected it to).
+bool IsStandardOutput(const std::string& path);
+
 class ReplacingFile {
   public:
     // Opens the temporary file or the output itself; throws std::runtime_error naming `path` when it cannot
