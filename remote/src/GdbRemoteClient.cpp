@@ -18,15 +18,17 @@ constexpr size_t kFraming = 4;
 // A document (target description, memory map) larger than this is taken for a server gone astray.
 constexpr size_t kLargestDocument = size_t{1} << 20;
 constexpr size_t kShownReply = 40;
+// An "E.text" reply is the server's explanation for the user: shown whole, up to this bound.
+constexpr size_t kShownExplanation = 400;
 
-// A reply as an error text shows it: printable characters, at most kShownReply of them.
-std::string ShownReply(const std::string& reply) {
+// A reply as an error text shows it: printable characters, at most `bound` of them.
+std::string ShownReply(const std::string& reply, size_t bound = kShownReply) {
     std::string shown;
-    for (const char c : reply.substr(0, kShownReply)) {
+    for (const char c : reply.substr(0, bound)) {
         const auto byte = static_cast<unsigned char>(c);
         shown += byte >= 0x20 && byte < 0x7F && c != '"' ? std::string(1, c) : FormatText("\\x%02X", byte);
     }
-    return reply.size() > kShownReply ? shown + "..." : shown;
+    return reply.size() > bound ? shown + "..." : shown;
 }
 
 [[noreturn]] void Unexpected(const std::string& what, const std::string& reply) {
@@ -358,7 +360,8 @@ std::string GdbRemoteClient::Answer(const std::string& packet, const std::string
         Unexpected(what, packet);
     }
     if (IsErrorReply(*reply)) {
-        throw hostkit::PortError(what + ": the GDB server answered " + ShownReply(*reply));
+        throw hostkit::PortError(what + ": the GDB server answered " +
+                                 ShownReply(*reply, reply->size() > 3 ? kShownExplanation : kShownReply));
     }
     return std::move(*reply);
 }

@@ -329,6 +329,12 @@ TEST_F(GdbRemoteClientTest, ErrorRepliesNameWhatWasAsked) {
          "reading 4 bytes at 0x08000000: the GDB server answered E01"},
         {"X20,2:\x01\x02", "E.memory is read-only", [&] { client.WriteMemory(0x20, bytes, 2); },
          "writing 2 bytes at 0x00000020: the GDB server answered E.memory is read-only"},
+        // A server's explanation is shown whole, however long, as far as a bound.
+        {"m8000000,4",
+         "E.the board is in use by the client at 127.0.0.1:40312; connect again once it has left",
+         [&] { client.ReadMemory(0x08000000, bytes, 4); },
+         "reading 4 bytes at 0x08000000: the GDB server answered E.the board is in use by the client at "
+         "127.0.0.1:40312; connect again once it has left"},
         {"pf", "E45", [&] { client.ReadRegister(pc); }, "reading register pc: the GDB server answered E45"},
         {"Pf=00100000", "E02",
          [&] {
