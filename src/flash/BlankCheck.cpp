@@ -5,6 +5,7 @@
 #include "common/TextFormat.h"
 #include "config/DecimalNumber.h"
 #include "flash/RangeText.h"
+#include "tolvaric/AlgorithmFiles.h"
 #include "tolvaric/AlgorithmStatus.h"
 #include "tolvaric/FlashFailureTexts.h"
 
@@ -53,8 +54,11 @@ void FlashTolvaric::BlankCheckByMemoryRange(uint32_t start, uint32_t length, uin
         ShowMessage(FormatText("Perform Blank Check at address 0x%08X of length 0x%08X", start, length));
     }
     RunContext context;
-    const AlgorithmRun run{
-        "blankw.alg", false, true, {start, length, controlRegister, bankNumber, m_uiPllFrequency >> 1}, ""};
+    const AlgorithmRun run{tolvaric::kBlankCheckAlgorithm,
+                           false,
+                           true,
+                           {start, length, controlRegister, bankNumber, m_uiPllFrequency >> 1},
+                           ""};
     if (ReadStatusWord(RunSequence(context, run), 0) != TOLVARIC_STATUS_DONE) {
         const uint32_t result = GetSymbolArea("_presult", "The result block", kResultBlockLength);
         uint32_t address = 0;

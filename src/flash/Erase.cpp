@@ -7,6 +7,7 @@
 #include "boundary/Trace.h"
 #include "config/DecimalNumber.h"
 #include "flash/RangeText.h"
+#include "tolvaric/AlgorithmFiles.h"
 #include "tolvaric/AlgorithmStatus.h"
 
 namespace {
@@ -54,7 +55,7 @@ bool EraseSector(FlashTolvaric& device, RunContext& context, const FlashBank& ba
                                          0,
                                          ParseUnsignedDecimal(sector.sNumber),
                                          kEraseFlags};
-    const AlgorithmRun run{"erasew.alg", true, true, words,
+    const AlgorithmRun run{tolvaric::kEraseAlgorithm, true, true, words,
                            "Erasing Flash Bank " + sector.sBank + ", Sector " + sector.sNumber};
     return device.ReadStatusWord(device.RunSequence(context, run), 0) == TOLVARIC_STATUS_DONE;
 }

@@ -8,6 +8,7 @@
 #include "boundary/Trace.h"
 #include "common/TextFormat.h"
 #include "flash/SRecord.h"
+#include "tolvaric/AlgorithmFiles.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void RunInitCode(FlashTolvaric& device) {
         device.WriteTargetMemory(bytes.data(), bytes.size(), record.uiAddress, kInitCodePage, 1);
     }
     RunContext context;
-    device.RunSequence(context, AlgorithmRun{"InitRuncode.alg", false, false, {}, ""});
+    device.RunSequence(context, AlgorithmRun{tolvaric::kInitCodeAlgorithm, false, false, {}, ""});
 }
 
 // Has "wr_pll.alg" write the two PLL control words; the status it leaves is only traced, so that a failed PLL
@@ -45,7 +46,7 @@ void RunPllSetup(FlashTolvaric& device) {
                                          0xFFFFFF74,    device.m_uiPllCtl2, 0xFFFFFFFF};
     RunContext context;
     const uint32_t statusAddress =
-        device.RunSequence(context, AlgorithmRun{"wr_pll.alg", false, true, words, ""});
+        device.RunSequence(context, AlgorithmRun{tolvaric::kPllAlgorithm, false, true, words, ""});
     const uint32_t status = device.ReadStatusWord(statusAddress, 0);
     TOLVARIC_TRACE(kTraceInfo, "FlashTolvaric::InitializeDevice(), wr_pll.alg status = 0x%08X", status);
 }

@@ -15,6 +15,7 @@
 #include "common/TextFormat.h"
 #include "config/AddressArea.h"
 #include "config/DecimalNumber.h"
+#include "tolvaric/AlgorithmFiles.h"
 #include "tolvaric/AlgorithmStatus.h"
 
 namespace {
@@ -300,14 +301,14 @@ void FlashTolvaric::Program(const unsigned char* data, uint32_t address, int32_t
                             bool verifyOnly) {
     TOLVARIC_TRACE(kTraceEntry, "FlashTolvaric::Program(%p,0x%08X,0x%08X,%d)", static_cast<const void*>(data),
                    address, static_cast<uint32_t>(length), static_cast<int>(static_cast<int16_t>(page)));
-    std::string file = "progw.alg";
+    std::string file = tolvaric::kProgramAlgorithm;
     if (!verifyOnly && (InFlashRange(m_ProgramFlashOtp, address) || InFlashRange(m_DataFlashOtp, address))) {
         if (!GetBoolPropertyOr("FlashEnableOTP", true)) {
             ShowMessage(kOtpSkippedNote);
             TOLVARIC_TRACE(kTraceExit, "FlashTolvaric::Program()");
             return;
         }
-        file = "otpprogw.alg";
+        file = tolvaric::kOtpProgramAlgorithm;
     }
     ProgramCall call(*this, file, page, verifyOnly);
     call.Prepare(address, length);

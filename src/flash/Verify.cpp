@@ -7,6 +7,7 @@
 #include "boundary/FlashTolvaric.h"
 #include "boundary/Trace.h"
 #include "common/TextFormat.h"
+#include "tolvaric/AlgorithmFiles.h"
 #include "tolvaric/AlgorithmStatus.h"
 #include "tolvaric/FlashFailureTexts.h"
 
@@ -21,7 +22,7 @@ struct VerifyAlgorithm {
 };
 
 constexpr VerifyAlgorithm kByteCompare = {
-    "verifyw.alg",
+    tolvaric::kVerifyAlgorithm,
     "_pbuff",
     "FlashTolvaric::Verify(0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,%d)",
     "Verifying Flash @ Address 0x%08X of length 0x%08X",
@@ -29,7 +30,7 @@ constexpr VerifyAlgorithm kByteCompare = {
 };
 
 constexpr VerifyAlgorithm kSignatureCompare = {
-    "fverifyw.alg",
+    tolvaric::kFastVerifyAlgorithm,
     "_psa",
     "FlashTolvaric::FVerify(0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,%d)",
     "Verifying Flash @ Address 0x%08X of Length 0x%08X",

@@ -11,6 +11,7 @@
 
 #include "boundary/FlashTolvaric.h"
 #include "boundary/Trace.h"
+#include "tolvaric/AlgorithmFiles.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ class SectorMasks {
 // "StartDevice.alg" with the profiling PLL and clock, run once to its exit.
 void StartDevice(FlashTolvaric& device, const ProfilingClock& clock,
                  const std::function<void()>& onRunFailure) {
-    device.LoadAlgorithm("StartDevice.alg");
+    device.LoadAlgorithm(tolvaric::kStartDeviceAlgorithm);
     device.WriteSymbolValue("_u32PllCtrl1", clock.uiPllCtrl1);
     device.WriteSymbolValue("_u32PllCtrl2", clock.uiPllCtrl2);
     device.WriteSymbolValue("_u16Hclk", clock.usHclk);
@@ -123,7 +124,7 @@ void StartDevice(FlashTolvaric& device, const ProfilingClock& clock,
 // "ProfDevice.alg", loaded once and restarted at its entry point for every selected sector.
 void ProfileSectors(FlashTolvaric& device, const std::vector<SectorSelection>& selection,
                     const ProfilingClock& clock, bool verbose, const std::function<void()>& onRunFailure) {
-    device.LoadAlgorithm("ProfDevice.alg");
+    device.LoadAlgorithm(tolvaric::kProfileAlgorithm);
     const uint32_t entryPc = device.ReadTargetRegister(kProgramCounterId);
     BreakpointGuard breakpoint = device.SetBreakpointGuarded(device.GetSymbolAddress("pexit"));
     device.WriteSymbolValue("_u8Rwait", clock.ucRwait);
