@@ -2,8 +2,6 @@
 
 #include <toml++/toml.h>
 #include <boost/filesystem.hpp>
-#include <cstdio>
-#include <fstream>
 
 #include "Commands.h"
 #include "Interruption.h"
@@ -71,11 +69,12 @@ std::string ResultJson(const std::string& command, ExitCode code, const std::str
 // --result-file: the JSON result also in a file, for the supervisor of a production run (whose boards show
 // their plain output meanwhile). Written whole, or not at all.
 void WriteResultFile(const std::string& path, const std::string& json) {
-    std::ofstream file(path + ".part", std::ios::binary);
-    file << json << '\n';
-    file.close();
-    if (file) {
-        std::rename((path + ".part").c_str(), path.c_str());
+    try {
+        hostkit::ReplacingFile file(path);
+        file.Stream() << json << '\n';
+        file.Commit();
+    } catch (const std::runtime_error&) {
+        // No result file is what the supervisor reads as a board that handed back nothing.
     }
 }
 

@@ -23,12 +23,11 @@
 #include "TargetsFile.h"
 #include "ToolError.h"
 #include "VersionReport.h"
+#include "sim/ChipDescription.h"
 
 namespace tolflash {
 namespace {
 
-constexpr unsigned kProductionCommands =
-    kProgramCommand | kVerifyCommand | kEraseCommand | kBlankCheckCommand;
 // How long one wait for the boards' output lasts before an interruption is looked at again.
 constexpr int kWaitStepMs = 100;
 constexpr const char* kDefaultCounterName = "serial.counter";
@@ -47,7 +46,7 @@ std::string TargetText(const SettingValues& settings) {
     if (settings.Has("gdb")) {
         return "gdb:" + settings.ValueOr("gdb", "");
     }
-    return "chip " + settings.ValueOr("chip", "tv5701-r4be") +
+    return "chip " + settings.ValueOr("chip", sim::DefaultChipName()) +
            (settings.Has("state") ? ", state " + settings.ValueOr("state", "") : "");
 }
 
@@ -530,14 +529,7 @@ void AddBoardLayer(SettingLayers& layers) {
     if (number == 0) {
         throw UsageError(settings.Label("board") + ": the boards are counted from 1");
     }
-    const SettingValues& board = boards[number - 1].settings;
-    for (const auto& [name, value] : board.values) {
-        layers.file.values[name] = value;
-        layers.file.origins[name] = board.origins.at(name);
-    }
-    for (const auto& [name, value] : board.properties) {
-        layers.file.properties[name] = value;
-    }
+    layers.file.MergeFrom(boards[number - 1].settings);
 }
 
 int RunProduction(const Invocation& invocation, const SettingLayers& layers, int argc,

@@ -12,8 +12,6 @@ constexpr unsigned kBoardCommands = kTargetCommands | kGdbProxyCommand;
 constexpr unsigned kLoadCommands = kProgramCommand | kVerifyCommand;
 constexpr unsigned kProfilingCommands = kProfileCommand | kCompareCommand;
 constexpr unsigned kFlashCommands = kLoadCommands | kEraseCommand | kBlankCheckCommand | kProfilingCommands;
-// The commands that a production run works on several boards with.
-constexpr unsigned kProductionCommands = kLoadCommands | kEraseCommand | kBlankCheckCommand;
 
 }  // namespace
 

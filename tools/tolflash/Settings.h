@@ -25,6 +25,10 @@ enum CommandBit : unsigned {
     kGdbProxyCommand = 1u << 10,
 };
 
+// The commands that a production run works on several boards with.
+constexpr unsigned kProductionCommands =
+    kProgramCommand | kVerifyCommand | kEraseCommand | kBlankCheckCommand;
+
 struct CommandSpec {
     const char* pName;
     CommandBit bit;
