@@ -156,7 +156,9 @@ BoardProcess::~BoardProcess() {
 }
 
 void BoardProcess::Stop() {
-    if (!m_bEnded) {
+    // Once: a second request ends a tolflash at once, without the clean end of its operation.
+    if (!m_bEnded && !m_bStopped) {
+        m_bStopped = true;
         kill(m_child, SIGTERM);
     }
 }

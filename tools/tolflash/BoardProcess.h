@@ -22,7 +22,8 @@ class BoardProcess {
     BoardProcess(const BoardProcess&) = delete;
     BoardProcess& operator=(const BoardProcess&) = delete;
 
-    // Asks the process to stop as Ctrl-C does (SIGTERM): it ends its operation at the next host call.
+    // Asks the process to stop as Ctrl-C does (SIGTERM), once however often it is called: it ends its
+    // operation at the next host call.
     void Stop();
     bool Ended() const { return m_bEnded; }
     // Whether it has said that it is ready to change its target.
@@ -49,6 +50,7 @@ class BoardProcess {
     int m_go = -1;
     bool m_bReady = false;
     bool m_bEnded = false;
+    bool m_bStopped = false;  // SIGTERM sent
     int m_iExitCode = -1;
     std::string m_sOut;  // read and not taken yet
     std::string m_sErr;

@@ -83,11 +83,9 @@ int RunServerGroup(const ServerOptions& options, std::ostream& out, std::ostream
         boards.push_back(std::make_unique<tolflash::BoardProcess>(program, BoardArguments(options, board)));
         running.push_back(boards.back().get());
     }
-    bool stopped = false;
     for (;;) {
         tolflash::BoardProcess::Step(running, kWaitStepMs);
-        if (tolflash::InterruptionRequested() && !stopped) {
-            stopped = true;
+        if (tolflash::InterruptionRequested()) {
             for (const auto& board : boards) {
                 board->Stop();
             }
