@@ -271,11 +271,7 @@ std::optional<std::string> GdbRemoteClient::RunMonitorCommand(const std::string&
     // The reply time covers the whole answer, however much output comes ahead of it.
     Deadline deadline(m_channel.ReplyTimeout());
     for (;;) {
-        const std::optional<std::string> packet = m_channel.Receive(deadline);
-        if (!packet) {
-            m_channel.NoAnswer();
-        }
-        const std::string reply = Answer(*packet, what);
+        const std::string reply = Answer(m_channel.ReceiveBefore(deadline), what);
         if (reply == "OK") {
             return std::nullopt;
         }
@@ -343,11 +339,7 @@ std::string GdbRemoteClient::Ask(std::string_view request, const std::string& wh
     m_channel.Send(request);
     Deadline deadline(m_channel.ReplyTimeout());
     for (;;) {
-        const std::optional<std::string> packet = m_channel.Receive(deadline);
-        if (!packet) {
-            m_channel.NoAnswer();
-        }
-        std::string reply = Answer(*packet, what);
+        std::string reply = Answer(m_channel.ReceiveBefore(deadline), what);
         if (!IsStrayStop(reply)) {
             return reply;
         }
@@ -360,8 +352,9 @@ std::string GdbRemoteClient::Answer(const std::string& packet, const std::string
         Unexpected(what, packet);
     }
     if (IsErrorReply(*reply)) {
-        throw hostkit::PortError(what + ": the GDB server answered " +
-                                 ShownReply(*reply, reply->size() > 3 ? kShownExplanation : kShownReply));
+        throw hostkit::PortError(
+            what + ": the GDB server answered " +
+            ShownReply(*reply, reply->compare(0, 2, "E.") == 0 ? kShownExplanation : kShownReply));
     }
     return std::move(*reply);
 }

@@ -41,7 +41,12 @@ void PacketChannel::Send(std::string_view payload) {
 }
 
 std::string PacketChannel::Receive() {
-    std::optional<std::string> payload = Receive(m_replyTimeout);
+    Deadline deadline(m_replyTimeout);
+    return ReceiveBefore(deadline);
+}
+
+std::string PacketChannel::ReceiveBefore(Deadline& deadline) {
+    std::optional<std::string> payload = Receive(deadline);
     if (!payload) {
         NoAnswer();
     }

@@ -1,5 +1,6 @@
 #include "KeptBytesJournal.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +12,16 @@
 
 namespace tolflash {
 namespace {
+
+// The kept bytes that are not erased, as the summary counts them: the erased bytes between them are no data.
+uint64_t KeptByteCount(const std::vector<ImageBlock>& kept) {
+    uint64_t count = 0;
+    for (const ImageBlock& run : kept) {
+        count += static_cast<uint64_t>(std::count_if(run.vBytes.begin(), run.vBytes.end(),
+                                                     [](uint8_t byte) { return byte != kErasedValue; }));
+    }
+    return count;
+}
 
 std::string GiveUpNote(const std::string& path) {
     return "; remove " + path + " to give the kept bytes up";
@@ -29,9 +40,8 @@ std::vector<ImageBlock> KeptBytesJournal::KeptBytes(IFlashHost& host, const Load
     const uint64_t digest = LoadDigest(plan.WrittenRuns());
     std::vector<ImageBlock> kept;
     if (Restore(digest, kept)) {
-        // Counted as the summary counts them: the erased bytes between kept ones are no data.
-        m_console.Line("restoring " + CountText(KeptBytesIn(kept, kept).ullData, "kept byte") + " from " +
-                       m_sPath + ", which a load of " + m_sImage + " that did not finish left");
+        m_console.Line("restoring " + CountText(KeptByteCount(kept), "kept byte") + " from " + m_sPath +
+                       ", which a load of " + m_sImage + " that did not finish left");
         return kept;
     }
     kept = ReadUnwrittenBytes(host, plan, device);

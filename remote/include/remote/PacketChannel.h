@@ -41,6 +41,8 @@ class PacketChannel {
     std::optional<std::string> Receive(std::chrono::milliseconds timeout);
     // The same before `deadline`, which the packets of one wait share; nullopt once it has passed.
     std::optional<std::string> Receive(Deadline& deadline);
+    // The same, with PortError once it has passed.
+    std::string ReceiveBefore(Deadline& deadline);
     // The interrupt byte, outside any packet.
     void SendInterrupt();
     // No acknowledgments from now on, either way.
@@ -50,10 +52,10 @@ class PacketChannel {
     std::chrono::milliseconds ReplyTimeout() const { return m_replyTimeout; }
     uint64_t PacketsSent() const { return m_ullSent; }
     uint64_t PacketsReceived() const { return m_ullReceived; }
-    // The PortError of a server that did not answer within the reply time.
-    [[noreturn]] void NoAnswer() const;
 
   private:
+    // The PortError of a server that did not answer within the reply time.
+    [[noreturn]] void NoAnswer() const;
     // The next event from the stream before `deadline`; nullopt when the time ran out.
     std::optional<StreamEvent> NextEvent(Deadline& deadline);
     void Transmit(std::string_view bytes);
