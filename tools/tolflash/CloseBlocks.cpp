@@ -32,10 +32,8 @@ bool InOneErasedArea(const std::vector<FlashSector>& erased, uint64_t start, uin
 }  // namespace
 
 uint32_t JoinGap(uint32_t requested, const PropertyMap& properties, bool keepsUnwritten) {
-    const bool erasesWhatItTouches = properties.at("FlashEraseSelection") == kNecessarySectorsOnly &&
-                                     properties.at("FlashRangeToggle") != "1" &&
-                                     properties.at("FlashProgramVerifyOnly") != "1";
-    return erasesWhatItTouches && !keepsUnwritten && !HandsWholeUnits(properties) ? requested : 0;
+    return ErasesTouchedSectors(properties) && !keepsUnwritten && !HandsWholeUnits(properties) ? requested
+                                                                                               : 0;
 }
 
 std::vector<ImageBlock> JoinCloseBlocks(const std::vector<ImageBlock>& blocks,

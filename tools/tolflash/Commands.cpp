@@ -207,8 +207,7 @@ void AddLoadFigures(const LoadPlan& plan, CommandResult& result) {
 // leave there: a program load that erases just what it touches, outside range mode.
 bool SkipsUnchanged(const SettingValues& settings, const PropertyMap& properties) {
     return (!settings.Has("skip-unchanged") || settings.IsOn("skip-unchanged")) &&
-           properties.at("FlashProgramVerifyOnly") != "1" && properties.at("FlashRangeToggle") != "1" &&
-           properties.at("FlashEraseSelection") == kNecessarySectorsOnly;
+           ErasesTouchedSectors(properties);
 }
 
 // --keep-unwritten programs back what a load's erase takes away: that needs the erase to take exactly the
@@ -337,8 +336,7 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
         });
     } catch (const ToolError& error) {
         // The erase of the sectors a load touches is the one that names no sector when it fails.
-        if (preparation.properties.at("FlashRangeToggle") == "1" ||
-            preparation.properties.at("FlashEraseSelection") != kNecessarySectorsOnly) {
+        if (!ErasesTouchedSectors(preparation.properties)) {
             throw;
         }
         throw WithFailedSector(error, driver.FailedEraseOfLastLoad(), preparation.description);

@@ -112,8 +112,7 @@ std::vector<FlashSector> LoadErasedSectors(const LoadPlan& plan, const PropertyM
     if (properties.at("FlashProgramVerifyOnly") == "1") {
         return erased;
     }
-    const bool necessary = properties.at("FlashEraseSelection") == kNecessarySectorsOnly &&
-                           properties.at("FlashRangeToggle") != "1";
+    const bool necessary = ErasesTouchedSectors(properties);
     const std::vector<LoadUnit> touched = TouchedUnits(plan, device);
     const std::vector<AddressRange> ranges = Ranges(properties);
     for (const FlashSector& sector : device.vSectors) {

@@ -333,4 +333,9 @@ PropertyMap BuildHostProperties(const std::string& command, const SettingLayers&
     return builder.Finish();
 }
 
+bool ErasesTouchedSectors(const PropertyMap& properties) {
+    return properties.at("FlashProgramVerifyOnly") != "1" && properties.at("FlashRangeToggle") != "1" &&
+           properties.at("FlashEraseSelection") == kNecessarySectorsOnly;
+}
+
 }  // namespace tolflash

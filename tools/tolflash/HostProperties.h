@@ -26,4 +26,8 @@ PropertyMap BuildHostProperties(const std::string& command, const SettingLayers&
 // "FlashBank<b>Sector<s>"
 std::string SectorPropertyName(const SectorId& sector);
 
+// Whether a load with `properties` erases exactly the flash sectors it touches: a program load (not
+// verify-only) of "Necessary Sectors Only", outside range mode.
+bool ErasesTouchedSectors(const PropertyMap& properties);
+
 }  // namespace tolflash
