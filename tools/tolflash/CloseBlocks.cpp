@@ -56,4 +56,13 @@ std::vector<ImageBlock> JoinCloseBlocks(const std::vector<ImageBlock>& blocks,
     return CutPieces(views, blockSize);
 }
 
+std::vector<ImageBlock> HandedBlocks(std::vector<ImageBlock> pieces, const std::vector<FlashSector>& erased,
+                                     const PropertyMap& properties, uint32_t joinGap, const UnitFill& fill,
+                                     uint32_t blockSize) {
+    if (joinGap != 0) {
+        return JoinCloseBlocks(pieces, erased, joinGap, blockSize);
+    }
+    return HandsWholeUnits(properties) ? WholeCorrectionUnits(pieces, fill, blockSize) : pieces;
+}
+
 }  // namespace tolflash

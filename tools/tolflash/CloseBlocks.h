@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CorrectionUnits.h"
 #include "DeviceDescription.h"
 #include "HostProperties.h"
 #include "Image.h"
@@ -28,5 +29,11 @@ uint32_t JoinGap(uint32_t requested, const PropertyMap& properties, bool keepsUn
 std::vector<ImageBlock> JoinCloseBlocks(const std::vector<ImageBlock>& blocks,
                                         const std::vector<FlashSector>& erased, uint32_t gap,
                                         uint32_t blockSize);
+
+// The blocks a load hands the plug-in for its `pieces`: close blocks joined where `joinGap` (JoinGap's) is
+// not 0; else, with automatic ECC, whole correction units, filled by `fill`; else the pieces as they are.
+std::vector<ImageBlock> HandedBlocks(std::vector<ImageBlock> pieces, const std::vector<FlashSector>& erased,
+                                     const PropertyMap& properties, uint32_t joinGap, const UnitFill& fill,
+                                     uint32_t blockSize);
 
 }  // namespace tolflash

@@ -147,10 +147,8 @@ std::vector<BankWork> PlanLoad(const LoadPlan& plan, const PropertyMap& properti
     const UnitFill erasedValue = [](uint32_t, uint8_t* bytes, uint32_t count) {
         std::fill(bytes, bytes + count, kErasedValue);
     };
-    const std::vector<ImageBlock> handed = joinGap != 0 ? JoinCloseBlocks(pieces, erased, joinGap, blockSize)
-                                           : HandsWholeUnits(properties)
-                                               ? WholeCorrectionUnits(pieces, erasedValue, blockSize)
-                                               : pieces;
+    const std::vector<ImageBlock> handed =
+        HandedBlocks(pieces, erased, properties, joinGap, erasedValue, blockSize);
     for (const ImageBlock& piece : handed) {
         ++WorkOf(banks, BankAt(device, piece.uiAddress)).ullBlocks;
     }

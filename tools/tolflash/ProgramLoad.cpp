@@ -19,12 +19,9 @@ namespace {
 std::vector<ImageBlock> Handed(std::vector<ImageBlock> load, const LoadPlan& plan, IFlashHost& host,
                                const PropertyMap& properties, const DeviceDescription& device,
                                const LoadRequest& request) {
-    const uint32_t blockSize = request.uiBlockSize;
-    if (const uint32_t gap = JoinGap(request.uiJoinGap, properties, request.bKeepUnwritten)) {
-        return JoinCloseBlocks(load, LoadErasedSectors(plan, properties, device), gap, blockSize);
-    }
-    if (!HandsWholeUnits(properties)) {
-        return load;
+    const uint32_t gap = JoinGap(request.uiJoinGap, properties, request.bKeepUnwritten);
+    if (gap == 0 && !HandsWholeUnits(properties)) {
+        return load;  // without the sector analysis, which only joining and filling need
     }
     const std::vector<FlashSector> erased = LoadErasedSectors(plan, properties, device);
     const UnitFill fill = [&](uint32_t address, uint8_t* bytes, uint32_t count) {
@@ -34,7 +31,7 @@ std::vector<ImageBlock> Handed(std::vector<ImageBlock> load, const LoadPlan& pla
             ReadTargetBytes(host, address, bytes, count);
         }
     };
-    return WholeCorrectionUnits(load, fill, blockSize);
+    return HandedBlocks(std::move(load), erased, properties, gap, fill, request.uiBlockSize);
 }
 
 }  // namespace
