@@ -10,6 +10,15 @@
 namespace remote {
 namespace {
 
+// The 32-bit word whose four bytes, in that byte order, are `bytes`.
+uint32_t WordOf(const uint8_t* bytes, bool bigEndian) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        value |= uint32_t{bytes[i]} << (8 * (bigEndian ? 3 - i : i));
+    }
+    return value;
+}
+
 using hostkit::CoreRegister;
 using hostkit::Halt;
 using hostkit::HaltReason;
@@ -316,12 +325,7 @@ bool GdbRemotePort::DataBigEndian() {
 }
 
 uint32_t GdbRemotePort::Decode(const std::vector<uint8_t>& bytes) const {
-    const bool bigEndian = m_settings.registerOrder == RegisterByteOrder::kTargetOrder && m_bBigEndian;
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        value |= uint32_t{bytes[i]} << (8 * (bigEndian ? 3 - i : i));
-    }
-    return value;
+    return WordOf(bytes.data(), m_settings.registerOrder == RegisterByteOrder::kTargetOrder && m_bBigEndian);
 }
 
 std::vector<uint8_t> GdbRemotePort::Encode(uint32_t value) const {
@@ -408,11 +412,7 @@ bool GdbRemotePort::InsertFaultBreakpoint(uint32_t address) {
 uint32_t GdbRemotePort::ReadWord(uint32_t address) {
     uint8_t bytes[4];
     m_client.ReadMemory(address, bytes, sizeof bytes);
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        value |= uint32_t{bytes[i]} << (8 * (m_bBigEndian ? 3 - i : i));
-    }
-    return value;
+    return WordOf(bytes, m_bBigEndian);
 }
 
 std::string GdbRemotePort::TakeConsoleOutput() {
