@@ -124,6 +124,23 @@ TEST_P(TolflashGdbTest, EveryCommandLeavesTheFlashTheDirectChipLeaves) {
     EXPECT_EQ(line(told.sOut, "Library:"), line(direct.sOut, "Library:")) << told.sOut;
 }
 
+// Each block costs the plug-in a few algorithm runs, and each run round trips over the link: a load over a
+// GDB server hands blocks of up to 1 MiB, and joins blocks of an erased sector across gaps that the direct
+// chip leaves apart (1 KiB there), leaving the flash as the direct chip's blocks of 64 KiB do.
+TEST_P(TolflashGdbTest, OverTheLinkALoadHandsFewerLargerBlocksAndLeavesTheSameFlash) {
+    m_directory.WriteFile("image.hex", IntelHex({{0x100, 16}, {0x2100, 16}, {0x20000, 0x30000}}));
+    ASSERT_EQ(RunDirect({"program", Path("image.hex"), "--trace", Path("direct.log")}).exitCode, 0);
+    cli_test::ExpectProgrammedBlocks(
+        Path("direct.log"),
+        {{0x100, 16}, {0x2100, 16}, {0x20000, 0x10000}, {0x30000, 0x10000}, {0x40000, 0x10000}});
+    const ToolRun served = RunServed({"program", Path("image.hex"), "--trace", Path("served.log")});
+    ASSERT_EQ(served.exitCode, 0) << served.sErr;
+    EXPECT_TRUE(Contains(served.sOut, "programmed 196640 bytes")) << "the filling is not counted\n"
+                                                                  << served.sOut;
+    cli_test::ExpectProgrammedBlocks(Path("served.log"), {{0x100, 0x2010}, {0x20000, 0x30000}});
+    EXPECT_TRUE(ReadWholeFile(Direct()) == ReadWholeFile(Served())) << "the flash differs";
+}
+
 TEST_P(TolflashGdbTest, ResetsAfterProgrammingAndOnItsOwn) {
     struct Case {
         std::vector<std::string> arguments;

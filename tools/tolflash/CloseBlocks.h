@@ -14,9 +14,6 @@
 
 namespace tolflash {
 
-// The gap under which blocks are joined unless --join-gap says otherwise.
-constexpr uint32_t kDefaultJoinGap = 1024;
-
 // The gap under which a load with these properties joins blocks: `requested` where the load erases every
 // sector it touches and programs all it is handed (necessary sectors, outside range mode, not verify-only,
 // without kept bytes), and without automatic ECC, where a filled unit would get another correction byte than

@@ -16,6 +16,7 @@
 #include "InfoReport.h"
 #include "Interruption.h"
 #include "LoadPlan.h"
+#include "LoadShape.h"
 #include "LoadSummary.h"
 #include "NumberText.h"
 #include "ProfilePlot.h"
@@ -36,8 +37,6 @@
 
 namespace tolflash {
 namespace {
-
-constexpr uint32_t kDefaultBlockSize = 0x10000;
 
 // Time and host calls of an operation, from the moment it is made on (the availability query and the image
 // checks before it are not counted).
@@ -131,9 +130,10 @@ Image LoadRequestedImage(const Invocation& invocation, const SettingValues& sett
     return image;
 }
 
-uint32_t BlockSize(const SettingValues& settings) {
+// --block-size; nullopt: the target's own choice.
+std::optional<uint32_t> RequestedBlockSize(const SettingValues& settings) {
     if (!settings.Has("block-size")) {
-        return kDefaultBlockSize;
+        return std::nullopt;
     }
     const auto size =
         static_cast<uint32_t>(ParseNumber(settings.ValueOr("block-size", ""), settings.Label("block-size")));
@@ -143,13 +143,13 @@ uint32_t BlockSize(const SettingValues& settings) {
     return size;
 }
 
-// --join-gap: bounded, since a gap's filling is made once in memory.
-uint32_t RequestedJoinGap(const SettingValues& settings) {
-    constexpr uint64_t kMostJoinGap = 0x100000;
-    return settings.Has("join-gap")
-               ? static_cast<uint32_t>(
-                     ParseNumber(settings.ValueOr("join-gap", ""), settings.Label("join-gap"), kMostJoinGap))
-               : kDefaultJoinGap;
+// --join-gap; nullopt: the target's own choice.
+std::optional<uint32_t> RequestedJoinGap(const SettingValues& settings) {
+    if (!settings.Has("join-gap")) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(
+        ParseNumber(settings.ValueOr("join-gap", ""), settings.Label("join-gap"), kMostJoinGap));
 }
 
 // An ELF file says which byte order its data has; a chip of the other order would get every word reversed.
@@ -283,11 +283,15 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     Image image = LoadRequestedImage(invocation, settings, console);
     const std::string boardData =
         AddBoardData(image, settings, invocation.sCommand == "program", result.fields);
-    const uint32_t blockSize = BlockSize(settings);
+    const std::optional<uint32_t> requestedBlockSize = RequestedBlockSize(settings);
+    const std::optional<uint32_t> requestedJoinGap = RequestedJoinGap(settings);
     const std::optional<Target::ResetMode> reset =
         invocation.sCommand == "program" ? ResetModeOf(settings, settings.Has("gdb") ? "halt" : "none")
                                          : std::nullopt;
     Session session(settings, console);
+    const LoadShape shape = session.GetTarget().PreferredLoadShape();
+    const uint32_t blockSize = requestedBlockSize.value_or(shape.uiBlockSize);
+    const uint32_t joinGap = requestedJoinGap.value_or(shape.uiJoinGap);
     CheckByteOrder(image, session.GetTarget(), settings.IsOn("force"));
     const Preparation preparation = Describe(session, invocation.sCommand, layers);
     const bool verifyOnly = preparation.properties.at("FlashProgramVerifyOnly") == "1";
@@ -300,11 +304,10 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     result.fields.insert("image", image.Source());
     AddLoadFigures(plan, result);
     if (settings.IsOn("dry-run")) {
-        result.sSummary = ReportDryRun(
-            PlanLoad(
-                plan, preparation.properties, preparation.description, blockSize,
-                JoinGap(RequestedJoinGap(settings), preparation.properties, settings.IsOn("keep-unwritten"))),
-            console, result.fields);
+        result.sSummary =
+            ReportDryRun(PlanLoad(plan, preparation.properties, preparation.description, blockSize,
+                                  JoinGap(joinGap, preparation.properties, settings.IsOn("keep-unwritten"))),
+                         console, result.fields);
         return;
     }
     if (!verifyOnly) {
@@ -315,7 +318,7 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     request.bSkipUnchanged = SkipsUnchanged(settings, preparation.properties);
     request.bKeepUnwritten = settings.IsOn("keep-unwritten");
     request.uiBlockSize = blockSize;
-    request.uiJoinGap = RequestedJoinGap(settings);
+    request.uiJoinGap = joinGap;
     KeptBytesJournal journal(session.GetTarget().KeptBytesFile(), session.GetTarget().Name(), image.Source(),
                              console);
     UseKeptBytesFile(settings, journal, request);

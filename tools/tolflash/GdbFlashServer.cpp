@@ -26,8 +26,6 @@ namespace {
 
 constexpr std::string_view kMemoryMapRead = "qXfer:memory-map:read::";
 constexpr std::string_view kFlashPacket = "vFlash";
-// The largest block handed to the plug-in per write, as tolflash program hands them.
-constexpr uint32_t kBlockSize = 0x10000;
 constexpr const char* kLoadSource = "GDB's load";
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -176,14 +174,14 @@ bool GdbFlashServer::Load(const std::vector<remote::FlashBlock>& blocks) {
     for (const remote::FlashBlock& block : blocks) {
         image.Add(block.uiAddress, block.vBytes.data(), block.vBytes.size());
     }
-    const std::vector<ImageBlock> pieces = image.Pieces(kBlockSize);
     try {
         const std::unique_ptr<FlashTarget> target = m_open(m_tree.InstallDirectory());
+        const LoadShape shape = target->PreferredLoadShape();
         SetProperties(target->Host(), m_properties);
         CoreRegisterGuard registers(target->Host());
         std::string summary;
         try {
-            summary = LoadOnTarget(*target, pieces);
+            summary = LoadOnTarget(*target, image.Pieces(shape.uiBlockSize), shape);
         } catch (...) {
             ShowTargetOutput(*target);
             throw;
@@ -201,14 +199,15 @@ bool GdbFlashServer::Load(const std::vector<remote::FlashBlock>& blocks) {
     return false;
 }
 
-std::string GdbFlashServer::LoadOnTarget(FlashTarget& target, const std::vector<ImageBlock>& pieces) {
+std::string GdbFlashServer::LoadOnTarget(FlashTarget& target, const std::vector<ImageBlock>& pieces,
+                                         const LoadShape& shape) {
     PluginOnTarget plugin(target, m_sPlugin, m_console);
     const LoadPlan plan(pieces, m_properties, m_description);
     plugin.Driver().CheckInFlash(plan, m_description, kLoadSource);
     LoadRequest request;
     request.bSkipUnchanged = true;
-    request.uiBlockSize = kBlockSize;
-    request.uiJoinGap = kDefaultJoinGap;
+    request.uiBlockSize = shape.uiBlockSize;
+    request.uiJoinGap = shape.uiJoinGap;
     CheckAlgorithmFiles(m_sTreeDirectory, m_description,
                         AlgorithmFilesOfLoad(plan, m_properties, m_description, request.bSkipUnchanged));
     const auto start = std::chrono::steady_clock::now();

@@ -24,6 +24,7 @@
 #include "DeviceDescription.h"
 #include "HostProperties.h"
 #include "Image.h"
+#include "LoadShape.h"
 #include "Settings.h"
 #include "TreeInstallation.h"
 #include "XmlPlatform.h"
@@ -43,6 +44,8 @@ class FlashTarget {
     virtual std::string CpuIsaName() const = 0;
     // What the target's side said for the user meanwhile (a GDB server's console output).
     virtual std::string TakeConsoleOutput() { return ""; }
+    // How a load is best cut into blocks for this target.
+    virtual LoadShape PreferredLoadShape() const { return kDirectLoadShape; }
 };
 
 // Opens the target, its host reporting `installDirectory` (which ends in a separator) from
@@ -73,8 +76,10 @@ class GdbFlashServer {
     // Shows why the device is not identified; false.
     bool Unidentified(const std::string& reason);
     bool Load(const std::vector<remote::FlashBlock>& blocks);
-    // One program load of the pieces through the plug-in, unchanged sectors left out; its summary line.
-    std::string LoadOnTarget(FlashTarget& target, const std::vector<ImageBlock>& pieces);
+    // One program load of the pieces through the plug-in in blocks of `shape`, unchanged sectors left out;
+    // its summary line.
+    std::string LoadOnTarget(FlashTarget& target, const std::vector<ImageBlock>& pieces,
+                             const LoadShape& shape);
     void ShowTargetOutput(FlashTarget& target);
 
     SettingLayers m_layers;

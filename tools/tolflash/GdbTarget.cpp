@@ -71,6 +71,7 @@ class GdbTarget : public Target {
         }
     }
     std::string TakeConsoleOutput() override { return m_pPort->TakeConsoleOutput(); }
+    LoadShape PreferredLoadShape() const override { return LoadShapeFor(m_pPort->LargestAccess()); }
     std::string FailureHint() const override {
         return !m_request.sCore.empty() && m_watched.FaultedBeforeAnyBreakpoint()
                    ? "the algorithms fault from the start: the core may not be the one given with --core (" +

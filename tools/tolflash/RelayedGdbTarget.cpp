@@ -21,6 +21,7 @@ class RelayedGdbTarget : public FlashTarget {
     std::string Name() const override { return m_sName; }
     std::string CpuIsaName() const override { return BoardCpuIsaName(m_request, m_port); }
     std::string TakeConsoleOutput() override { return m_client.TakeConsoleOutput(); }
+    LoadShape PreferredLoadShape() const override { return LoadShapeFor(m_port.LargestAccess()); }
 
   private:
     std::string m_sName;

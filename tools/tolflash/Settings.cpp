@@ -155,10 +155,11 @@ const std::vector<SettingSpec>& SettingSpecs() {
          kLoadCommands},
         {"base", SettingKind::kValue, "ADDRESS", "load address of a raw binary image", kLoadCommands},
         {"block-size", SettingKind::kValue, "BYTES",
-         "largest block handed to the plug-in per write (default 65536)", kLoadCommands},
+         "largest block handed to the plug-in per write (default 65536; over --gdb 1048576)", kLoadCommands},
         {"join-gap", SettingKind::kValue, "BYTES",
          "join blocks of one sector the load erases that lie closer than this, the gap written with 0xFF as "
-         "the erase leaves it (default 1024; 0: never; not with --auto-ecc, --keep-unwritten, in range mode "
+         "the erase leaves it (default 1024; over --gdb eight of its largest memory writes; 0: never; not "
+         "with --auto-ecc, --keep-unwritten, in range mode "
          "or with the selected sectors erased)",
          kProgramCommand},
         {"allow-incomplete", SettingKind::kFlag, "",

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "LoadShape.h"
 #include "tolvaric/IFlashHost.h"
 
 namespace tolflash {
@@ -42,6 +43,8 @@ class Target {
     virtual std::string ReadCaveat() const { return ""; }
     // What the target's side has said for the user since the last call (a GDB server's console output).
     virtual std::string TakeConsoleOutput() { return ""; }
+    // How a load is best cut into blocks for this target.
+    virtual LoadShape PreferredLoadShape() const { return kDirectLoadShape; }
 };
 
 struct SimulatedTargetRequest {
