@@ -2,14 +2,14 @@
 // and beside the image's blocks, and the digest the production log records of the image file.
 #include <gtest/gtest.h>
 
-#include "Image.h"
 #include "SerialFormat.h"
 #include "Sha256.h"
 #include "ToolError.h"
+#include "image/Image.h"
 
 namespace {
 
-using tolflash::Image;
+using image::Image;
 using tolflash::SerialFormat;
 
 std::vector<uint8_t> Bytes(const std::string& text) {
@@ -49,7 +49,7 @@ TEST(SerialFormatTest, EachFormatGivesTheNumbersBytesOrRefusesANumberThatDoesNot
 }
 
 TEST(ImageOverlayTest, ReplacesThePlaceholderAndAddsWhatLiesBesideTheBlocks) {
-    Image image("app.hex");
+    image::Image image("app.hex");
     const std::vector<uint8_t> first(8, 0xAA);
     const std::vector<uint8_t> second(4, 0xBB);
     image.Add(0x100, first.data(), first.size());
@@ -61,7 +61,7 @@ TEST(ImageOverlayTest, ReplacesThePlaceholderAndAddsWhatLiesBesideTheBlocks) {
         overlay[i] = static_cast<uint8_t>(i);
     }
     EXPECT_EQ(image.Overlay(0xFE, overlay), 8u + 4u);
-    const std::vector<tolflash::ImageBlock> blocks = image.Blocks();
+    const std::vector<image::ImageBlock> blocks = image.Blocks();
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].uiAddress, 0xFEu);
     EXPECT_EQ(blocks[0].vBytes, overlay);

@@ -21,7 +21,7 @@ TEST(ElfImageTest, ArmFilesGiveTheirSegmentAndTheByteOrderTheyDeclare) {
     struct Case {
         std::string path;
         bool bigEndian;
-        tolflash::ImageBlock block;
+        image::ImageBlock block;
     };
     // The example is linked for BE8: its code is little-endian, but it declares big-endian data.
     const Case cases[] = {
@@ -32,11 +32,11 @@ TEST(ElfImageTest, ArmFilesGiveTheirSegmentAndTheByteOrderTheyDeclare) {
          {0, image_test::BytesOf(cli_test::ReadWholeFile(kExamples + "blinky.bin"))}},
     };
     for (const Case& c : cases) {
-        const tolflash::Image image = tolflash::LoadImage(RequestFor(c.path));
+        const image::Image image = image::LoadImage(RequestFor(c.path));
         EXPECT_EQ(image.DeclaredBigEndian(), std::optional<bool>(c.bigEndian)) << c.path;
         image_test::ExpectBlocks(image, {c.block}, c.path);
     }
-    EXPECT_EQ(tolflash::LoadImage(RequestFor(kExamples + "blinky.hex")).DeclaredBigEndian(), std::nullopt);
+    EXPECT_EQ(image::LoadImage(RequestFor(kExamples + "blinky.hex")).DeclaredBigEndian(), std::nullopt);
 }
 
 TEST(ElfImageTest, AFileForAnotherMachineOrOfAnotherClassIsRefusedByWhatItHolds) {

@@ -12,8 +12,8 @@
 
 namespace {
 
+using image::ImageBlock;
 using tolflash::DeviceDescription;
-using tolflash::ImageBlock;
 
 FlashRange Range(uint32_t first, uint32_t last, uint32_t correctionFirst, uint32_t correctionLast) {
     FlashRange range;
@@ -108,7 +108,7 @@ TEST(FlashAnswerSpansTest, FindsEveryByteOutsideFlashAskingOncePerSpan) {
         {"FlashRangeToggle", "0"}, {"FlashProgramVerifyOnly", "1"}, {"FlashEnableOTP", "0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<ImageBlock> blocks;
+        std::vector<image::ImageBlock> blocks;
         for (const auto& [address, length] : c.runs) {
             blocks.push_back({address, std::vector<uint8_t>(length, 0x5A)});
         }

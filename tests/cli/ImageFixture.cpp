@@ -4,26 +4,26 @@
 
 namespace image_test {
 
-tolflash::ImageRequest RequestFor(const std::string& path, bool allowIncomplete) {
-    tolflash::ImageRequest request;
+image::ImageRequest RequestFor(const std::string& path, bool allowIncomplete) {
+    image::ImageRequest request;
     request.sPath = path;
     request.bAllowIncomplete = allowIncomplete;
     return request;
 }
 
-Refusal RefusalOf(const tolflash::ImageRequest& request) {
+Refusal RefusalOf(const image::ImageRequest& request) {
     try {
-        tolflash::LoadImage(request);
-    } catch (const tolflash::ToolError& error) {
-        return {error.Code(), error.what()};
+        image::LoadImage(request);
+    } catch (const image::ImageError& error) {
+        return {tolflash::ToolErrorOf(error).Code(), error.what()};
     }
     ADD_FAILURE() << request.sPath << " loaded";
     return {};
 }
 
-void ExpectBlocks(const tolflash::Image& image, const std::vector<tolflash::ImageBlock>& expected,
+void ExpectBlocks(const image::Image& image, const std::vector<image::ImageBlock>& expected,
                   const std::string& what) {
-    const std::vector<tolflash::ImageBlock> blocks = image.Blocks();
+    const std::vector<image::ImageBlock> blocks = image.Blocks();
     ASSERT_EQ(blocks.size(), expected.size()) << what;
     for (size_t index = 0; index < blocks.size(); ++index) {
         EXPECT_EQ(blocks[index].uiAddress, expected[index].uiAddress) << what << " block " << index;

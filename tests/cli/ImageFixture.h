@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ElfBuilder.h"
-#include "ImageLoader.h"
-#include "ToolError.h"
+#include "ImageErrors.h"
+#include "image/ImageLoader.h"
 
 namespace image_test {
 
@@ -17,11 +17,11 @@ struct Refusal {
     std::string sMessage;
 };
 
-tolflash::ImageRequest RequestFor(const std::string& path, bool allowIncomplete = false);
+image::ImageRequest RequestFor(const std::string& path, bool allowIncomplete = false);
 // The error that loading ends in; fails the test when the image loads.
-Refusal RefusalOf(const tolflash::ImageRequest& request);
+Refusal RefusalOf(const image::ImageRequest& request);
 // Expects the image to hold exactly `expected`; `what` names the case in a failure.
-void ExpectBlocks(const tolflash::Image& image, const std::vector<tolflash::ImageBlock>& expected,
+void ExpectBlocks(const image::Image& image, const std::vector<image::ImageBlock>& expected,
                   const std::string& what);
 std::vector<uint8_t> BytesOf(const std::string& text);
 

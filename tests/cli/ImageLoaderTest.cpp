@@ -11,25 +11,25 @@
 #include <utility>
 #include <vector>
 
+#include "ImageErrors.h"
 #include "ImageFixture.h"
-#include "ImageLoader.h"
-#include "ImageReaders.h"
 #include "TempDirectory.h"
 #include "TolflashFixture.h"
-#include "ToolError.h"
 #include "ToolRunner.h"
+#include "image/ImageLoader.h"
+#include "image/ImageReaders.h"
 
 namespace {
 
+using image::ImageBlock;
+using image::ImageRequest;
 using image_test::BytesOf;
 using tolflash::ExitCode;
-using tolflash::ImageBlock;
-using tolflash::ImageRequest;
 
 const std::string kExamples = TOLVARIC_EXAMPLE_IMAGES;
 
-ImageRequest RequestWithBase(const std::string& path, std::optional<uint32_t> base) {
-    ImageRequest request = image_test::RequestFor(path);
+image::ImageRequest RequestWithBase(const std::string& path, std::optional<uint32_t> base) {
+    image::ImageRequest request = image_test::RequestFor(path);
     request.base = base;
     return request;
 }
@@ -40,18 +40,18 @@ TEST(ImageLoaderTest, EveryFormatOfTheExampleGivesTheBytesOfTheRawBinary) {
     const std::vector<uint8_t> binary = BytesOf(cli_test::ReadWholeFile(kExamples + "blinky.bin"));
     ASSERT_FALSE(binary.empty());
     for (const char* file : {"blinky.elf", "blinky.hex", "blinky.srec"}) {
-        const tolflash::Image image = tolflash::LoadImage(image_test::RequestFor(kExamples + file));
+        const image::Image image = image::LoadImage(image_test::RequestFor(kExamples + file));
         image_test::ExpectBlocks(image, {{0, binary}}, file);
         EXPECT_TRUE(image.Warnings().empty()) << file;
     }
-    const tolflash::Image raw = tolflash::LoadImage(RequestWithBase(kExamples + "blinky.bin", 0x00020000));
+    const image::Image raw = image::LoadImage(RequestWithBase(kExamples + "blinky.bin", 0x00020000));
     image_test::ExpectBlocks(raw, {{0x00020000, binary}}, "blinky.bin");
 }
 
 TEST(ImageLoaderTest, ABinaryIsTakenByItsExtensionWhateverItStartsWith) {
     test_support::TempDirectory directory;
     directory.WriteFile("colon.bin", ":S1\x7F");
-    const tolflash::Image image = tolflash::LoadImage(RequestWithBase(directory.Path() + "colon.bin", 0x100));
+    const image::Image image = image::LoadImage(RequestWithBase(directory.Path() + "colon.bin", 0x100));
     image_test::ExpectBlocks(image, {{0x100, {':', 'S', '1', 0x7F}}}, "colon.bin");
 }
 
@@ -71,8 +71,7 @@ TEST(ImageLoaderTest, AFileOfNoToldFormatIsAUsageErrorLikeABinaryWithoutItsBase)
     EXPECT_EQ(noBase.code, ExitCode::kUsageError);
     EXPECT_EQ(noBase.sMessage, bin + ": a raw binary image needs --base ADDRESS");
     for (const std::string& path : {dat, bin}) {
-        image_test::ExpectBlocks(tolflash::LoadImage(RequestWithBase(path, 0x40)), {{0x40, {0x12, 0x34}}},
-                                 path);
+        image_test::ExpectBlocks(image::LoadImage(RequestWithBase(path, 0x40)), {{0x40, {0x12, 0x34}}}, path);
     }
 }
 
@@ -123,7 +122,7 @@ TEST(ImageTest, BytesBeyondTheLastAddressAreRefusedHoweverTheSumWouldWrap) {
         {0x8000000000000000, 0x20, false},
     };
     for (const Case& c : cases) {
-        tolflash::Image image("test");
+        image::Image image("test");
         if (c.fits) {
             image.Add(c.address, bytes.data(), c.count);
             image_test::ExpectBlocks(image,
@@ -135,8 +134,8 @@ TEST(ImageTest, BytesBeyondTheLastAddressAreRefusedHoweverTheSumWouldWrap) {
         try {
             image.Add(c.address, bytes.data(), c.count);
             ADD_FAILURE() << std::hex << c.address << " + " << c.count << " was taken";
-        } catch (const tolflash::ToolError& error) {
-            EXPECT_EQ(error.Code(), ExitCode::kInputError);
+        } catch (const image::ImageError& error) {
+            EXPECT_EQ(tolflash::ToolErrorOf(error).Code(), ExitCode::kInputError);
             EXPECT_NE(std::string(error.what()).find("lies beyond the 32-bit address space"),
                       std::string::npos);
         }
@@ -145,12 +144,12 @@ TEST(ImageTest, BytesBeyondTheLastAddressAreRefusedHoweverTheSumWouldWrap) {
 }
 
 TEST(ImageLoaderTest, PiecesNeverCrossAMultipleOfTheBlockSize) {
-    tolflash::Image image("test");
+    image::Image image("test");
     const std::vector<uint8_t> bytes(0x30, 0x5A);
     image.Add(0x0FF0, bytes.data(), bytes.size());
     image.Add(0x2000, bytes.data(), 4);
     image.Add(0x0FE0, bytes.data(), 0x10);  // added later, ends where the first block starts
-    const std::vector<ImageBlock> pieces = image.Pieces(0x1000);
+    const std::vector<image::ImageBlock> pieces = image.Pieces(0x1000);
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_EQ(pieces[0].uiAddress, 0x0FE0u);
     EXPECT_EQ(pieces[0].vBytes.size(), 0x20u);
@@ -158,10 +157,10 @@ TEST(ImageLoaderTest, PiecesNeverCrossAMultipleOfTheBlockSize) {
     EXPECT_EQ(pieces[1].vBytes.size(), 0x20u);
     EXPECT_EQ(pieces[2].uiAddress, 0x2000u);
 
-    tolflash::Image meeting("test");
+    image::Image meeting("test");
     meeting.Add(0x1000, bytes.data(), 0x10);
     meeting.Add(0x0FF0, bytes.data(), 0x10);  // ends at a multiple, where the first block starts
-    const std::vector<ImageBlock> cut = meeting.Pieces(0x1000);
+    const std::vector<image::ImageBlock> cut = meeting.Pieces(0x1000);
     ASSERT_EQ(cut.size(), 2u);
     EXPECT_EQ(cut[0].uiAddress, 0x0FF0u);
     EXPECT_EQ(cut[0].vBytes.size(), 0x10u);
@@ -177,7 +176,7 @@ std::vector<uint8_t> PatternFrom(uint32_t address, size_t count) {
     return bytes;
 }
 
-void AddPattern(tolflash::Image& image, uint32_t address, size_t count) {
+void AddPattern(image::Image& image, uint32_t address, size_t count) {
     const std::vector<uint8_t> bytes = PatternFrom(address, count);
     image.Add(address, bytes.data(), bytes.size());
 }
@@ -185,7 +184,7 @@ void AddPattern(tolflash::Image& image, uint32_t address, size_t count) {
 // A piece that runs on from one stored block into the next takes the bytes of both in address order, whether
 // the blocks were joined as they were added or met only later.
 TEST(ImageTest, PiecesAndBlocksTakeTheBytesOfBlocksThatMeet) {
-    tolflash::Image image("test");
+    image::Image image("test");
     AddPattern(image, 0x1010, 0x30);
     AddPattern(image, 0x1000, 0x10);  // meets the block after it
     AddPattern(image, 0x0FF8, 0x08);  // and this one the block after it, at a multiple of the piece size
@@ -193,7 +192,7 @@ TEST(ImageTest, PiecesAndBlocksTakeTheBytesOfBlocksThatMeet) {
     AddPattern(image, 0x2005, 0x03);
     const std::vector<std::pair<uint32_t, size_t>> pieces = {
         {0x0FF8, 0x08}, {0x1000, 0x20}, {0x1020, 0x20}, {0x1040, 0x04}, {0x2005, 0x03}};
-    const std::vector<ImageBlock> cut = image.Pieces(0x20);
+    const std::vector<image::ImageBlock> cut = image.Pieces(0x20);
     ASSERT_EQ(cut.size(), pieces.size());
     for (size_t index = 0; index < pieces.size(); ++index) {
         EXPECT_EQ(cut[index].uiAddress, pieces[index].first) << index;
@@ -215,8 +214,8 @@ TEST(ImageTest, BlocksThatGrowByTurnsKeepTheirOwnBytes) {
             records.push_back({start + record * kRecordBytes, kRecordBytes});
         }
     }
-    const tolflash::Image image =
-        tolflash::ReadIntelHexImage("turns.hex", BytesOf(cli_test::IntelHex(records)), false);
+    const image::Image image =
+        image::ReadIntelHexImage("turns.hex", BytesOf(cli_test::IntelHex(records)), false);
     image_test::ExpectBlocks(image,
                              {{0x0000, PatternFrom(0x0000, kRecords * kRecordBytes)},
                               {0x2000, PatternFrom(0x2000, kRecords * kRecordBytes)},
@@ -239,9 +238,9 @@ TEST(ImageLoaderTest, APipeGivesTheImageThatItsFileGives) {
     const std::string pipe = directory.Path() + "pipe.hex";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << text; });
-    std::optional<tolflash::Image> image;
+    std::optional<image::Image> image;
     try {
-        image = tolflash::LoadImage(image_test::RequestFor(pipe));
+        image = image::LoadImage(image_test::RequestFor(pipe));
     } catch (const std::exception& error) {
         ADD_FAILURE() << error.what();
         std::ifstream(pipe).ignore(std::numeric_limits<std::streamsize>::max());  // lets the writer end
@@ -249,7 +248,7 @@ TEST(ImageLoaderTest, APipeGivesTheImageThatItsFileGives) {
     writer.join();
     ASSERT_TRUE(image);
     image_test::ExpectBlocks(*image, {{0x10000, BytesOf(data)}}, "pipe.hex");
-    image_test::ExpectBlocks(tolflash::LoadImage(image_test::RequestFor(directory.Path() + "data.hex")),
+    image_test::ExpectBlocks(image::LoadImage(image_test::RequestFor(directory.Path() + "data.hex")),
                              {{0x10000, BytesOf(data)}}, "data.hex");
 }
 

@@ -11,9 +11,9 @@
 
 namespace {
 
+using image::ImageBlock;
 using image_test::BytesOf;
 using image_test::RequestFor;
-using tolflash::ImageBlock;
 
 const std::string kExamples = TOLVARIC_EXAMPLE_IMAGES;
 
@@ -30,7 +30,7 @@ TEST(RecordImageTest, WellFormedFilesGiveTheirBlocksWithoutWarnings) {
     struct Case {
         const char* file;
         const char* text;
-        std::vector<ImageBlock> blocks;
+        std::vector<image::ImageBlock> blocks;
     };
     const Case cases[] = {
         {"linear.hex",
@@ -61,7 +61,7 @@ TEST(RecordImageTest, WellFormedFilesGiveTheirBlocksWithoutWarnings) {
     };
     for (const Case& c : cases) {
         directory.WriteFile(c.file, c.text);
-        const tolflash::Image image = tolflash::LoadImage(RequestFor(directory.Path() + c.file));
+        const image::Image image = image::LoadImage(RequestFor(directory.Path() + c.file));
         image_test::ExpectBlocks(image, c.blocks, c.file);
         EXPECT_TRUE(image.Warnings().empty()) << c.file << ": " << image.Warnings().front();
     }
@@ -77,7 +77,7 @@ TEST(RecordImageTest, AFileThatMayBeCutShortIsRefusedOrWhenAllowedTakenWithAWarn
     struct Case {
         const char* file;
         std::string what;
-        std::vector<ImageBlock> blocks;
+        std::vector<image::ImageBlock> blocks;
     };
     const Case cases[] = {
         {"half.hex",
@@ -97,7 +97,7 @@ TEST(RecordImageTest, AFileThatMayBeCutShortIsRefusedOrWhenAllowedTakenWithAWarn
         EXPECT_EQ(refusal.code, tolflash::ExitCode::kInputError) << c.file;
         EXPECT_EQ(refusal.sMessage, path + ": " + c.what + "; --allow-incomplete loads it all the same");
 
-        const tolflash::Image image = tolflash::LoadImage(RequestFor(path, true));
+        const image::Image image = image::LoadImage(RequestFor(path, true));
         image_test::ExpectBlocks(image, c.blocks, c.file);
         EXPECT_EQ(image.Warnings(), std::vector<std::string>{path + ": " + c.what});
     }
@@ -147,7 +147,7 @@ TEST(RecordImageTest, ACountRecordCountsTheDataRecordsCutToItsWidth) {
                       path + ": " + c.refusal + "; --allow-incomplete loads it all the same");
             continue;
         }
-        const tolflash::Image image = tolflash::LoadImage(RequestFor(path));
+        const image::Image image = image::LoadImage(RequestFor(path));
         image_test::ExpectBlocks(image, {{0, bytes}}, c.file);
         EXPECT_TRUE(image.Warnings().empty()) << c.file;
     }
@@ -158,19 +158,21 @@ TEST(RecordImageTest, WhatFollowsTheEndRecordIsLeftOutWithAWarning) {
     struct Case {
         const char* file;
         const char* text;
-        ImageBlock block;
+        image::ImageBlock block;
         std::string warning;
     };
     const Case cases[] = {
         {"after.hex", ":0400000001020304F2\n:00000001FF\n\n:0400100005060708D2\n",
-         ImageBlock{0, std::vector<uint8_t>{1, 2, 3, 4}}, "4: ignoring what follows the end-of-file record"},
-        {"after.s19", "S1050010AABB85\nS9030000FC\n\x1A", ImageBlock{0x10, std::vector<uint8_t>{0xAA, 0xBB}},
+         image::ImageBlock{0, std::vector<uint8_t>{1, 2, 3, 4}},
+         "4: ignoring what follows the end-of-file record"},
+        {"after.s19", "S1050010AABB85\nS9030000FC\n\x1A",
+         image::ImageBlock{0x10, std::vector<uint8_t>{0xAA, 0xBB}},
          "3: ignoring what follows the termination record"},
     };
     for (const Case& c : cases) {
         directory.WriteFile(c.file, c.text);
         const std::string path = directory.Path() + c.file;
-        const tolflash::Image image = tolflash::LoadImage(RequestFor(path));
+        const image::Image image = image::LoadImage(RequestFor(path));
         image_test::ExpectBlocks(image, {c.block}, c.file);
         EXPECT_EQ(image.Warnings(), std::vector<std::string>{path + ": " + c.warning});
     }
@@ -257,7 +259,7 @@ TEST(RecordImageTest, ImagesMadeBySrecCatGiveBackTheBytesTheyWereMadeFrom) {
             (c.startAddress ? " -execution-start-address=" + std::to_string(c.firstAddress) : std::string()) +
             " -o " + c.file + " " + c.format;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        const tolflash::Image image = tolflash::LoadImage(RequestFor(directory.Path() + c.file));
+        const image::Image image = image::LoadImage(RequestFor(directory.Path() + c.file));
         image_test::ExpectBlocks(
             image, {{c.firstAddress, BytesOf(first)}, {c.secondAddress, BytesOf(second)}}, c.file);
         EXPECT_TRUE(image.Warnings().empty()) << c.file;

@@ -2,13 +2,13 @@
 // file; what it takes holds the image invariants, declares the file's byte order, and holds exactly the file
 // bytes of the program's loadable segments.
 #include "ImageInvariants.h"
-#include "ImageReaders.h"
 #include "hostkit/ElfProgram.h"
+#include "image/ImageReaders.h"
 
 namespace {
 
 // The image of a file the reader took is made of the segments that the one ELF reader finds in it.
-void CheckAgainstProgram(const tolflash::Image& image, tolflash::ByteView bytes) {
+void CheckAgainstProgram(const image::Image& image, image::ByteView bytes) {
     const hostkit::ElfProgram program = hostkit::ParseElfProgram(bytes.data(), bytes.size());
     uint64_t fileBytes = 0;
     for (const hostkit::ElfSegment& segment : program.vSegments) {
@@ -21,9 +21,9 @@ void CheckAgainstProgram(const tolflash::Image& image, tolflash::ByteView bytes)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const tolflash::ByteView bytes(data, size);
+    const image::ByteView bytes(data, size);
     fuzz::ReadImageChecked("fuzz.elf", [&] {
-        tolflash::Image image = tolflash::ReadElfImage("fuzz.elf", bytes);
+        image::Image image = image::ReadElfImage("fuzz.elf", bytes);
         CheckAgainstProgram(image, bytes);
         return image;
     });

@@ -7,16 +7,16 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "Image.h"
-#include "ToolError.h"
+#include "image/Image.h"
+#include "image/ImageError.h"
 
 namespace fuzz {
 
-inline void CheckImage(const tolflash::Image& image) {
+inline void CheckImage(const image::Image& image) {
     uint64_t previousEnd = 0;
     bool first = true;
     uint64_t bytes = 0;
-    for (const tolflash::ImageBlock& block : image.Blocks()) {
+    for (const image::ImageBlock& block : image.Blocks()) {
         FUZZ_CHECK(!block.vBytes.empty(), "an empty block");
         FUZZ_CHECK(block.End() <= (uint64_t{1} << 32), "a block past 4 GB");
         FUZZ_CHECK(first || block.uiAddress >= previousEnd, "blocks that overlap or are out of order");
@@ -27,13 +27,13 @@ inline void CheckImage(const tolflash::Image& image) {
     FUZZ_CHECK(bytes == image.ByteCount(), "the byte count is not the blocks' sum");
 }
 
-// Runs `read`; an image it returns must hold the invariants, a ToolError must be an input error naming the
-// source.
-inline void ReadImageChecked(const std::string& source, const std::function<tolflash::Image()>& read) {
+// Runs `read`; an image it returns must hold the invariants, an ImageError must be an unusable input naming
+// the source.
+inline void ReadImageChecked(const std::string& source, const std::function<image::Image()>& read) {
     try {
         CheckImage(read());
-    } catch (const tolflash::ToolError& error) {
-        FUZZ_CHECK(error.Code() == tolflash::ExitCode::kInputError, error.what());
+    } catch (const image::ImageError& error) {
+        FUZZ_CHECK(error.GetKind() == image::ImageError::Kind::kUnusableInput, error.what());
         FUZZ_CHECK(std::string(error.what()).rfind(source, 0) == 0, error.what());
     }
 }

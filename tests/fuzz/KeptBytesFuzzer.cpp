@@ -10,12 +10,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tolflash::KeptBytesRecord record;
     try {
-        record = tolflash::DecodeKeptBytes(tolflash::ByteView(data, size));
+        record = tolflash::DecodeKeptBytes(image::ByteView(data, size));
     } catch (const tolflash::KeptBytesRecordError&) {
         return 0;
     }
     uint64_t end = 0;
-    for (const tolflash::ImageBlock& run : record.vRuns) {
+    for (const image::ImageBlock& run : record.vRuns) {
         FUZZ_CHECK(!run.vBytes.empty() && run.uiAddress >= end && run.End() <= (uint64_t{1} << 32),
                    "a taken record's runs are empty, overlap or leave the address space");
         end = run.End();

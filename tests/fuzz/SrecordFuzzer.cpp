@@ -1,12 +1,12 @@
 // Motorola S-record files: the reader takes them or refuses them with an input error naming the file; what it
 // takes holds the image invariants. The first byte chooses whether files that may be cut short are taken.
 #include "ImageInvariants.h"
-#include "ImageReaders.h"
+#include "image/ImageReaders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool allowIncomplete = size > 0 && (data[0] & 1) != 0;
-    const tolflash::ByteView bytes(data, size);
+    const image::ByteView bytes(data, size);
     fuzz::ReadImageChecked("fuzz.srec",
-                           [&] { return tolflash::ReadSrecordImage("fuzz.srec", bytes, allowIncomplete); });
+                           [&] { return image::ReadSrecordImage("fuzz.srec", bytes, allowIncomplete); });
     return 0;
 }

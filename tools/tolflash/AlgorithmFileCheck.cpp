@@ -22,7 +22,7 @@ struct WrittenKinds {
 // area (it cannot, once cut by bank) would need both, so both ends are looked at.
 WrittenKinds KindsOf(const LoadPlan& plan, const DeviceDescription& device) {
     WrittenKinds kinds;
-    for (const ImageBlock& run : plan.WrittenRuns()) {
+    for (const image::ImageBlock& run : plan.WrittenRuns()) {
         for (const uint64_t address : {uint64_t{run.uiAddress}, run.End() - 1}) {
             (device.InOtpArea(static_cast<uint32_t>(address)) ? kinds.bOtp : kinds.bFlash) = true;
         }

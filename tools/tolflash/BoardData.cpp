@@ -1,10 +1,11 @@
 #include "BoardData.h"
 
-#include "FileBytes.h"
+#include "ImageErrors.h"
 #include "NumberText.h"
 #include "SerialFormat.h"
 #include "ToolError.h"
 #include "common/TextFormat.h"
+#include "image/FileBytes.h"
 
 namespace tolflash {
 namespace {
@@ -15,7 +16,7 @@ std::string ReplacedNote(const std::string& what, uint64_t replaced) {
                                       static_cast<unsigned long long>(replaced));
 }
 
-std::string AddSerial(Image& image, const SettingValues& settings, toml::table& fields) {
+std::string AddSerial(image::Image& image, const SettingValues& settings, toml::table& fields) {
     const SerialFormat format(settings.ValueOr("serial", ""), settings.Label("serial"));
     if (!settings.Has("serial-number")) {
         throw UsageError(settings.Label("serial") +
@@ -35,7 +36,7 @@ std::string AddSerial(Image& image, const SettingValues& settings, toml::table& 
                                              static_cast<unsigned long long>(replaced));
 }
 
-std::string AddPatches(Image& image, const SettingValues& settings, toml::table& fields) {
+std::string AddPatches(image::Image& image, const SettingValues& settings, toml::table& fields) {
     std::string notes;
     toml::array patches;
     std::string list = settings.ValueOr("patch", "");
@@ -49,9 +50,9 @@ std::string AddPatches(Image& image, const SettingValues& settings, toml::table&
         }
         const auto address =
             static_cast<uint32_t>(ParseNumber(item.substr(0, colon), settings.Label("patch")));
-        const FileBytes file(item.substr(colon + 1));
-        const ByteView bytes = file.View();
-        if (!Image::FitsAddressSpace(address, bytes.size())) {
+        const image::FileBytes file = ReadingImage([&] { return image::FileBytes(item.substr(colon + 1)); });
+        const image::ByteView bytes = file.View();
+        if (!image::Image::FitsAddressSpace(address, bytes.size())) {
             throw UsageError(settings.Label("patch") + ": " + item +
                              " reaches past the 32-bit address space");
         }
@@ -68,7 +69,8 @@ std::string AddPatches(Image& image, const SettingValues& settings, toml::table&
 
 }  // namespace
 
-std::string AddBoardData(Image& image, const SettingValues& settings, bool programs, toml::table& fields) {
+std::string AddBoardData(image::Image& image, const SettingValues& settings, bool programs,
+                         toml::table& fields) {
     const bool serialGiven = settings.Has("serial") && (programs || settings.Has("serial-number"));
     const std::string serial = serialGiven ? AddSerial(image, settings, fields) : "";
     const std::string patches = settings.Has("patch") ? AddPatches(image, settings, fields) : "";

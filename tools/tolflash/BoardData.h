@@ -6,8 +6,8 @@
 #include <toml++/toml.h>
 #include <string>
 
-#include "Image.h"
 #include "Settings.h"
+#include "image/Image.h"
 
 namespace tolflash {
 
@@ -15,6 +15,7 @@ namespace tolflash {
 // summary's note about it ("" when there is none), which says where the data replaced the image's own bytes.
 // Throws a usage error for a bad --serial, --serial-number or --patch, and for --serial without a number. A
 // load that only verifies (`programs` false) checks the serial only where its number is given.
-std::string AddBoardData(Image& image, const SettingValues& settings, bool programs, toml::table& fields);
+std::string AddBoardData(image::Image& image, const SettingValues& settings, bool programs,
+                         toml::table& fields);
 
 }  // namespace tolflash

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "BlockView.h"
 #include "CorrectionUnits.h"
 #include "FlashOptions.h"
 #include "config/AddressArea.h"
+#include "image/BlockView.h"
 
 namespace tolflash {
 namespace {
@@ -36,14 +36,14 @@ uint32_t JoinGap(uint32_t requested, const PropertyMap& properties, bool keepsUn
                                                                                                : 0;
 }
 
-std::vector<ImageBlock> JoinCloseBlocks(const std::vector<ImageBlock>& blocks,
-                                        const std::vector<FlashSector>& erased, uint32_t gap,
-                                        uint32_t blockSize) {
+std::vector<image::ImageBlock> JoinCloseBlocks(const std::vector<image::ImageBlock>& blocks,
+                                               const std::vector<FlashSector>& erased, uint32_t gap,
+                                               uint32_t blockSize) {
     // The gaps are views of one run of erased bytes, so that the pieces are the only copy.
     const std::vector<uint8_t> filling(gap, kErasedValue);
-    std::vector<BlockView> views;
+    std::vector<image::BlockView> views;
     views.reserve(blocks.size());
-    for (const ImageBlock& block : blocks) {
+    for (const image::ImageBlock& block : blocks) {
         if (!views.empty()) {
             const uint64_t end = views.back().End();
             if (end < block.uiAddress && block.uiAddress - end < gap &&
@@ -53,12 +53,13 @@ std::vector<ImageBlock> JoinCloseBlocks(const std::vector<ImageBlock>& blocks,
         }
         views.push_back({block.uiAddress, block.vBytes});
     }
-    return CutPieces(views, blockSize);
+    return image::CutPieces(views, blockSize);
 }
 
-std::vector<ImageBlock> HandedBlocks(std::vector<ImageBlock> pieces, const std::vector<FlashSector>& erased,
-                                     const PropertyMap& properties, uint32_t joinGap, const UnitFill& fill,
-                                     uint32_t blockSize) {
+std::vector<image::ImageBlock> HandedBlocks(std::vector<image::ImageBlock> pieces,
+                                            const std::vector<FlashSector>& erased,
+                                            const PropertyMap& properties, uint32_t joinGap,
+                                            const UnitFill& fill, uint32_t blockSize) {
     if (joinGap != 0) {
         return JoinCloseBlocks(pieces, erased, joinGap, blockSize);
     }

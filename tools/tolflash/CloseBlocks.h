@@ -10,7 +10,7 @@
 #include "CorrectionUnits.h"
 #include "DeviceDescription.h"
 #include "HostProperties.h"
-#include "Image.h"
+#include "image/Image.h"
 
 namespace tolflash {
 
@@ -23,14 +23,15 @@ uint32_t JoinGap(uint32_t requested, const PropertyMap& properties, bool keepsUn
 // `blocks` (in address order, not overlapping) with each two neighbours joined whose gap is shorter than
 // `gap` and lies inside the data or the correction area of one of the `erased` sectors, the gap filled with
 // the erased value; cut again into pieces of at most `blockSize`, as the load cuts the image.
-std::vector<ImageBlock> JoinCloseBlocks(const std::vector<ImageBlock>& blocks,
-                                        const std::vector<FlashSector>& erased, uint32_t gap,
-                                        uint32_t blockSize);
+std::vector<image::ImageBlock> JoinCloseBlocks(const std::vector<image::ImageBlock>& blocks,
+                                               const std::vector<FlashSector>& erased, uint32_t gap,
+                                               uint32_t blockSize);
 
 // The blocks a load hands the plug-in for its `pieces`: close blocks joined where `joinGap` (JoinGap's) is
 // not 0; else, with automatic ECC, whole correction units, filled by `fill`; else the pieces as they are.
-std::vector<ImageBlock> HandedBlocks(std::vector<ImageBlock> pieces, const std::vector<FlashSector>& erased,
-                                     const PropertyMap& properties, uint32_t joinGap, const UnitFill& fill,
-                                     uint32_t blockSize);
+std::vector<image::ImageBlock> HandedBlocks(std::vector<image::ImageBlock> pieces,
+                                            const std::vector<FlashSector>& erased,
+                                            const PropertyMap& properties, uint32_t joinGap,
+                                            const UnitFill& fill, uint32_t blockSize);
 
 }  // namespace tolflash

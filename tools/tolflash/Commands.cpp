@@ -12,7 +12,7 @@
 #include "DryRun.h"
 #include "FailedErase.h"
 #include "GdbProxyCommand.h"
-#include "ImageLoader.h"
+#include "ImageErrors.h"
 #include "InfoReport.h"
 #include "Interruption.h"
 #include "LoadPlan.h"
@@ -33,6 +33,7 @@
 #include "common/TextFormat.h"
 #include "config/DecimalNumber.h"
 #include "hostkit/ReplacingFile.h"
+#include "image/ImageLoader.h"
 #include "tolvaric/AlgorithmFiles.h"
 
 namespace tolflash {
@@ -108,12 +109,13 @@ void AddStatistics(const Measurement& measurement, const HostStatistics& statist
     result.fields.insert("erasedSectors", static_cast<int64_t>(statistics.RunsOf(tolvaric::kEraseAlgorithm)));
 }
 
-Image LoadRequestedImage(const Invocation& invocation, const SettingValues& settings, Console& console) {
-    ImageRequest request;
+image::Image LoadRequestedImage(const Invocation& invocation, const SettingValues& settings,
+                                Console& console) {
+    image::ImageRequest request;
     request.sPath = invocation.sImage;
     request.bAllowIncomplete = settings.IsOn("allow-incomplete");
     if (settings.Has("format")) {
-        request.format = ParseImageFormatName(settings.ValueOr("format", ""));
+        request.format = image::ParseImageFormatName(settings.ValueOr("format", ""));
         if (!request.format) {
             throw UsageError(settings.Label("format") + ": expected elf, hex, srec or bin, not '" +
                              settings.ValueOr("format", "") + "'");
@@ -123,7 +125,7 @@ Image LoadRequestedImage(const Invocation& invocation, const SettingValues& sett
         request.base =
             static_cast<uint32_t>(ParseNumber(settings.ValueOr("base", ""), settings.Label("base")));
     }
-    Image image = LoadImage(request);
+    image::Image image = ReadingImage([&] { return image::LoadImage(request); });
     for (const std::string& warning : image.Warnings()) {
         console.Warning(warning);
     }
@@ -153,7 +155,7 @@ std::optional<uint32_t> RequestedJoinGap(const SettingValues& settings) {
 }
 
 // An ELF file says which byte order its data has; a chip of the other order would get every word reversed.
-void CheckByteOrder(const Image& image, const Target& target, bool force) {
+void CheckByteOrder(const image::Image& image, const Target& target, bool force) {
     const std::optional<bool> bigEndian = image.DeclaredBigEndian();
     if (!bigEndian || *bigEndian == target.BigEndian() || force) {
         return;
@@ -280,7 +282,7 @@ void UseKeptBytesFile(const SettingValues& settings, KeptBytesJournal& journal, 
 void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, Console& console,
                      CommandResult& result) {
     const SettingValues settings = layers.Merged();
-    Image image = LoadRequestedImage(invocation, settings, console);
+    image::Image image = LoadRequestedImage(invocation, settings, console);
     const std::string boardData =
         AddBoardData(image, settings, invocation.sCommand == "program", result.fields);
     const std::optional<uint32_t> requestedBlockSize = RequestedBlockSize(settings);
@@ -295,7 +297,7 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     CheckByteOrder(image, session.GetTarget(), settings.IsOn("force"));
     const Preparation preparation = Describe(session, invocation.sCommand, layers);
     const bool verifyOnly = preparation.properties.at("FlashProgramVerifyOnly") == "1";
-    const std::vector<ImageBlock> blocks = image.Pieces(blockSize);
+    const std::vector<image::ImageBlock> blocks = image.Pieces(blockSize);
     const LoadPlan plan(blocks, preparation.properties, preparation.description);
     CheckLoadDoesSomething(plan, preparation.properties, verifyOnly);
     CheckKeepUnwritten(settings, preparation.properties);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "BlockView.h"
+#include "image/BlockView.h"
 
 namespace tolflash {
 namespace {
@@ -16,7 +16,7 @@ uint64_t UnitEnd(uint64_t end) {
 }
 
 // Appends to `block` the filled bytes up to `end`.
-void FillUpTo(ImageBlock& block, uint64_t end, const UnitFill& fill) {
+void FillUpTo(image::ImageBlock& block, uint64_t end, const UnitFill& fill) {
     const uint64_t start = block.End();
     if (end <= start) {
         return;
@@ -32,17 +32,17 @@ bool HandsWholeUnits(const PropertyMap& properties) {
     return properties.at("FlashAutoECCSetting") == "1" && properties.at("FlashProgramVerifyOnly") != "1";
 }
 
-std::vector<ImageBlock> WholeCorrectionUnits(const std::vector<ImageBlock>& blocks, const UnitFill& fill,
-                                             uint32_t maxBytes) {
-    std::vector<ImageBlock> whole;
-    for (const ImageBlock& block : blocks) {
+std::vector<image::ImageBlock> WholeCorrectionUnits(const std::vector<image::ImageBlock>& blocks,
+                                                    const UnitFill& fill, uint32_t maxBytes) {
+    std::vector<image::ImageBlock> whole;
+    for (const image::ImageBlock& block : blocks) {
         if (block.vBytes.empty()) {
             continue;
         }
         if (whole.empty() || whole.back().End() < UnitStart(block.uiAddress)) {
             whole.push_back({static_cast<uint32_t>(UnitStart(block.uiAddress)), {}});
         }
-        ImageBlock& joined = whole.back();
+        image::ImageBlock& joined = whole.back();
         // The filling of the last unit ends where this block's bytes begin, where it reaches so far.
         joined.vBytes.resize(std::min<uint64_t>(joined.vBytes.size(), block.uiAddress - joined.uiAddress));
         FillUpTo(joined, block.uiAddress, fill);
@@ -50,7 +50,7 @@ std::vector<ImageBlock> WholeCorrectionUnits(const std::vector<ImageBlock>& bloc
         FillUpTo(joined, UnitEnd(block.End()), fill);
     }
     const uint32_t pieceBytes = std::max(kCorrectionUnitBytes, maxBytes - maxBytes % kCorrectionUnitBytes);
-    return CutPieces(ViewsOf(whole), pieceBytes);
+    return image::CutPieces(image::ViewsOf(whole), pieceBytes);
 }
 
 }  // namespace tolflash

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "HostProperties.h"
-#include "Image.h"
+#include "image/Image.h"
 
 namespace tolflash {
 
@@ -27,7 +27,7 @@ using UnitFill = std::function<void(uint32_t address, uint8_t* bytes, uint32_t c
 // `blocks` (in address order, not overlapping) with every correction unit they touch made whole by `fill`, in
 // pieces no longer than `maxBytes` rounded down to whole units (one unit at least), so that no piece ends
 // inside a unit.
-std::vector<ImageBlock> WholeCorrectionUnits(const std::vector<ImageBlock>& blocks, const UnitFill& fill,
-                                             uint32_t maxBytes);
+std::vector<image::ImageBlock> WholeCorrectionUnits(const std::vector<image::ImageBlock>& blocks,
+                                                    const UnitFill& fill, uint32_t maxBytes);
 
 }  // namespace tolflash

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 
-#include "BlockView.h"
 #include "CloseBlocks.h"
 #include "CorrectionUnits.h"
 #include "RangeList.h"
@@ -11,6 +10,7 @@
 #include "common/TextFormat.h"
 #include "config/AddressArea.h"
 #include "config/DecimalNumber.h"
+#include "image/BlockView.h"
 
 namespace tolflash {
 namespace {
@@ -139,17 +139,18 @@ std::vector<BankWork> PlanLoad(const LoadPlan& plan, const PropertyMap& properti
     for (const FlashSector& sector : erased) {
         AddErased(banks, sector);
     }
-    const std::vector<ImageBlock> pieces = CutPieces(ViewsOf(plan.WrittenRuns()), blockSize);
-    for (const ImageBlock& piece : pieces) {
+    const std::vector<image::ImageBlock> pieces =
+        image::CutPieces(image::ViewsOf(plan.WrittenRuns()), blockSize);
+    for (const image::ImageBlock& piece : pieces) {
         WorkOf(banks, BankAt(device, piece.uiAddress)).ullWrittenBytes += piece.vBytes.size();
     }
     // What fills a correction unit does not change how the load cuts it.
     const UnitFill erasedValue = [](uint32_t, uint8_t* bytes, uint32_t count) {
         std::fill(bytes, bytes + count, kErasedValue);
     };
-    const std::vector<ImageBlock> handed =
+    const std::vector<image::ImageBlock> handed =
         HandedBlocks(pieces, erased, properties, joinGap, erasedValue, blockSize);
-    for (const ImageBlock& piece : handed) {
+    for (const image::ImageBlock& piece : handed) {
         ++WorkOf(banks, BankAt(device, piece.uiAddress)).ullBlocks;
     }
     return banks;

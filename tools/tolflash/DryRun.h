@@ -12,9 +12,9 @@
 #include "Console.h"
 #include "DeviceDescription.h"
 #include "HostProperties.h"
-#include "Image.h"
 #include "LoadPlan.h"
 #include "flash/AddressRange.h"
+#include "image/Image.h"
 
 namespace tolflash {
 

@@ -70,7 +70,7 @@ void FlashDriver::CheckInFlash(const LoadPlan& plan, const DeviceDescription& de
                                const std::string& source) {
     const FlashAnswerSpans spans(device);
     std::map<uint32_t, bool> answers;  // by the span's first address: the plug-in's answer for the session
-    for (const ImageBlock& run : plan.WrittenRuns()) {
+    for (const image::ImageBlock& run : plan.WrittenRuns()) {
         for (uint64_t address = run.uiAddress; address < run.End();) {
             const auto at = static_cast<uint32_t>(address);
             auto answer = answers.find(spans.SpanStart(at));
@@ -85,7 +85,7 @@ void FlashDriver::CheckInFlash(const LoadPlan& plan, const DeviceDescription& de
     }
 }
 
-std::string FlashDriver::DifferenceText(const ImageBlock& block, const LoadPlan& plan) {
+std::string FlashDriver::DifferenceText(const image::ImageBlock& block, const LoadPlan& plan) {
     const std::optional<ByteDifference> difference = FirstDifference(m_host, block, plan);
     return difference ? FormatText(
                             "; the first byte that differs is at 0x%08X: the flash holds 0x%02X, the "
@@ -94,17 +94,17 @@ std::string FlashDriver::DifferenceText(const ImageBlock& block, const LoadPlan&
                       : "";
 }
 
-uint64_t FlashDriver::TotalBytes(const std::vector<ImageBlock>& blocks) {
+uint64_t FlashDriver::TotalBytes(const std::vector<image::ImageBlock>& blocks) {
     uint64_t total = 0;
-    for (const ImageBlock& block : blocks) {
+    for (const image::ImageBlock& block : blocks) {
         total += block.vBytes.size();
     }
     return total;
 }
 
-std::optional<FlashDriver::WriteFailure> FlashDriver::WriteEach(const std::vector<ImageBlock>& blocks,
+std::optional<FlashDriver::WriteFailure> FlashDriver::WriteEach(const std::vector<image::ImageBlock>& blocks,
                                                                 const std::string& verb, uint64_t& done) {
-    for (const ImageBlock& block : blocks) {
+    for (const image::ImageBlock& block : blocks) {
         const auto count = static_cast<uint32_t>(block.vBytes.size());
         const uint64_t erasesBefore = m_host.Statistics().RunsOf(tolvaric::kEraseAlgorithm);
         PluginCall call(m_console);
@@ -124,14 +124,14 @@ std::optional<FlashDriver::WriteFailure> FlashDriver::WriteEach(const std::vecto
 }
 
 // An erase failed when the erase program was the last one to run in the write.
-void FlashDriver::NoteFailedErase(const std::vector<ImageBlock>& blocks, const ImageBlock& failed,
-                                  uint64_t eraseRuns) {
+void FlashDriver::NoteFailedErase(const std::vector<image::ImageBlock>& blocks,
+                                  const image::ImageBlock& failed, uint64_t eraseRuns) {
     if (eraseRuns == 0 || m_host.LoadedProgram() != tolvaric::kEraseAlgorithm) {
         return;
     }
     FailedErase erase;
     erase.block = {failed.uiAddress, failed.End()};
-    for (const ImageBlock* block = blocks.data(); block != &failed; ++block) {
+    for (const image::ImageBlock* block = blocks.data(); block != &failed; ++block) {
         erase.vBefore.push_back({block->uiAddress, block->End()});
     }
     erase.ullEraseRuns = eraseRuns;
@@ -146,8 +146,8 @@ std::optional<FlashDriver::WriteFailure> FlashDriver::EndLoad() {
     return std::nullopt;
 }
 
-std::optional<FlashDriver::WriteFailure> FlashDriver::WriteAndEnd(const std::vector<ImageBlock>& blocks,
-                                                                  const std::string& verb, uint64_t& done) {
+std::optional<FlashDriver::WriteFailure> FlashDriver::WriteAndEnd(
+    const std::vector<image::ImageBlock>& blocks, const std::string& verb, uint64_t& done) {
     std::optional<WriteFailure> failure = WriteEach(blocks, verb, done);
     if (failure) {
         m_device.NotifyEvent(kLoadFinishedEvent);
@@ -156,7 +156,7 @@ std::optional<FlashDriver::WriteFailure> FlashDriver::WriteAndEnd(const std::vec
     return EndLoad();
 }
 
-void FlashDriver::Load(const std::vector<ImageBlock>& blocks, const LoadPlan& plan, bool verifyOnly) {
+void FlashDriver::Load(const std::vector<image::ImageBlock>& blocks, const LoadPlan& plan, bool verifyOnly) {
     m_failedErase.reset();
     m_console.BeginPhase(verifyOnly ? "Verifying" : "Programming", TotalBytes(blocks));
     uint64_t done = 0;
@@ -176,15 +176,15 @@ void FlashDriver::Load(const std::vector<ImageBlock>& blocks, const LoadPlan& pl
 
 // One load for every group: the plug-in initialises the target once, not once per group. A group's failed
 // verification leaves the rest of it out, and the load goes on with the next group.
-std::vector<bool> FlashDriver::HoldsEach(const std::vector<std::vector<ImageBlock>>& groups) {
+std::vector<bool> FlashDriver::HoldsEach(const std::vector<std::vector<image::ImageBlock>>& groups) {
     uint64_t total = 0;
-    for (const std::vector<ImageBlock>& group : groups) {
+    for (const std::vector<image::ImageBlock>& group : groups) {
         total += TotalBytes(group);
     }
     m_console.BeginPhase("Comparing", total);
     std::vector<bool> holds;
     uint64_t done = 0;
-    for (const std::vector<ImageBlock>& group : groups) {
+    for (const std::vector<image::ImageBlock>& group : groups) {
         const uint64_t groupEnd = done + TotalBytes(group);
         const std::optional<WriteFailure> failure = WriteEach(group, "comparing", done);
         if (failure && failure->error.Code() != ExitCode::kVerificationFailed) {

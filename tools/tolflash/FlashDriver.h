@@ -11,10 +11,10 @@
 #include "Console.h"
 #include "DeviceDescription.h"
 #include "FailedErase.h"
-#include "Image.h"
 #include "LoadPlan.h"
 #include "ObservingHost.h"
 #include "ToolError.h"
+#include "image/Image.h"
 #include "tolvaric/IFlashDevice2.h"
 #include "tolvaric/IFlashHost.h"
 
@@ -42,12 +42,12 @@ class FlashDriver {
     // it from its property). A failed write still ends the load, then throws: a verification failure (naming
     // the first byte that differs) for the plug-in's verification and blank-check texts, a target error for
     // any other.
-    void Load(const std::vector<ImageBlock>& blocks, const LoadPlan& plan, bool verifyOnly);
+    void Load(const std::vector<image::ImageBlock>& blocks, const LoadPlan& plan, bool verifyOnly);
 
     // For each group of blocks, whether the flash holds it, by one verify-only load of all groups (the caller
     // sets the properties of one): false when a block of the group fails its verification; other failures
     // end the load and throw like Load. One progress phase covers every group.
-    std::vector<bool> HoldsEach(const std::vector<std::vector<ImageBlock>>& groups);
+    std::vector<bool> HoldsEach(const std::vector<std::vector<image::ImageBlock>>& groups);
 
     // PerformOperation; throws like Load.
     void Perform(const std::string& operation);
@@ -58,21 +58,22 @@ class FlashDriver {
   private:
     struct WriteFailure {
         ToolError error;
-        const ImageBlock* pBlock;  // the block whose write failed; null when ending the load failed
+        const image::ImageBlock* pBlock;  // the block whose write failed; null when ending the load failed
     };
-    static uint64_t TotalBytes(const std::vector<ImageBlock>& blocks);
+    static uint64_t TotalBytes(const std::vector<image::ImageBlock>& blocks);
     // Writes the blocks up to the first failure, advancing the phase by the bytes written; that failure,
     // named "<verb> N bytes at ADDRESS: <the plug-in's text>", or nothing.
-    std::optional<WriteFailure> WriteEach(const std::vector<ImageBlock>& blocks, const std::string& verb,
-                                          uint64_t& done);
+    std::optional<WriteFailure> WriteEach(const std::vector<image::ImageBlock>& blocks,
+                                          const std::string& verb, uint64_t& done);
     // Ends the load: NotifyEvent's failure, or nothing.
     std::optional<WriteFailure> EndLoad();
     // WriteEach, then the end of the load, also after a failure; the first failure, or nothing.
-    std::optional<WriteFailure> WriteAndEnd(const std::vector<ImageBlock>& blocks, const std::string& verb,
-                                            uint64_t& done);
-    void NoteFailedErase(const std::vector<ImageBlock>& blocks, const ImageBlock& failed, uint64_t eraseRuns);
+    std::optional<WriteFailure> WriteAndEnd(const std::vector<image::ImageBlock>& blocks,
+                                            const std::string& verb, uint64_t& done);
+    void NoteFailedErase(const std::vector<image::ImageBlock>& blocks, const image::ImageBlock& failed,
+                         uint64_t eraseRuns);
     bool IsFlashAddress(uint32_t address);
-    std::string DifferenceText(const ImageBlock& block, const LoadPlan& plan);
+    std::string DifferenceText(const image::ImageBlock& block, const LoadPlan& plan);
 
     IFlashDevice2& m_device;
     ObservingHost& m_host;

@@ -9,7 +9,6 @@
 #include "FlashDriver.h"
 #include "FlashMemoryMap.h"
 #include "FlashPlugin.h"
-#include "Image.h"
 #include "LoadPlan.h"
 #include "LoadSummary.h"
 #include "ObservingHost.h"
@@ -17,6 +16,8 @@
 #include "Session.h"
 #include "ToolError.h"
 #include "ToolLocations.h"
+#include "image/Image.h"
+#include "image/ImageError.h"
 #include "remote/DocumentRead.h"
 #include "remote/MemoryMapXml.h"
 #include "tolvaric/AlgorithmFiles.h"
@@ -170,7 +171,7 @@ bool GdbFlashServer::Unidentified(const std::string& reason) {
 }
 
 bool GdbFlashServer::Load(const std::vector<remote::FlashBlock>& blocks) {
-    Image image(kLoadSource);
+    image::Image image(kLoadSource);
     for (const remote::FlashBlock& block : blocks) {
         image.Add(block.uiAddress, block.vBytes.data(), block.vBytes.size());
     }
@@ -195,11 +196,13 @@ bool GdbFlashServer::Load(const std::vector<remote::FlashBlock>& blocks) {
         m_console.Error(std::string(kLoadSource) + " failed: " + error.what());
     } catch (const ToolError& error) {
         m_console.Error(std::string(kLoadSource) + " failed: " + error.what());
+    } catch (const image::ImageError& error) {
+        m_console.Error(std::string(kLoadSource) + " failed: " + error.what());
     }
     return false;
 }
 
-std::string GdbFlashServer::LoadOnTarget(FlashTarget& target, const std::vector<ImageBlock>& pieces,
+std::string GdbFlashServer::LoadOnTarget(FlashTarget& target, const std::vector<image::ImageBlock>& pieces,
                                          const LoadShape& shape) {
     PluginOnTarget plugin(target, m_sPlugin, m_console);
     const LoadPlan plan(pieces, m_properties, m_description);

@@ -23,12 +23,12 @@
 #include "Console.h"
 #include "DeviceDescription.h"
 #include "HostProperties.h"
-#include "Image.h"
 #include "LoadShape.h"
 #include "Settings.h"
 #include "TreeInstallation.h"
 #include "XmlPlatform.h"
 #include "hostkit/DebuggerHost.h"
+#include "image/Image.h"
 #include "remote/FlashPackets.h"
 
 namespace tolflash {
@@ -78,7 +78,7 @@ class GdbFlashServer {
     bool Load(const std::vector<remote::FlashBlock>& blocks);
     // One program load of the pieces through the plug-in in blocks of `shape`, unchanged sectors left out;
     // its summary line.
-    std::string LoadOnTarget(FlashTarget& target, const std::vector<ImageBlock>& pieces,
+    std::string LoadOnTarget(FlashTarget& target, const std::vector<image::ImageBlock>& pieces,
                              const LoadShape& shape);
     void ShowTargetOutput(FlashTarget& target);
 

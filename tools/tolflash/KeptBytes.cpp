@@ -13,10 +13,10 @@ namespace {
 // long runs (split only where the image's bytes lie) instead of a run per stretch of data. Programming an
 // erased byte with the erased value changes nothing.
 void KeepFrom(const std::vector<uint8_t>& bytes, uint32_t address, const LoadPlan& plan,
-              std::vector<ImageBlock>& kept) {
+              std::vector<image::ImageBlock>& kept) {
     const uint64_t end = uint64_t{address} + bytes.size();
     std::vector<bool> written(bytes.size(), false);
-    for (const ImageBlock& run : plan.WrittenRuns()) {
+    for (const image::ImageBlock& run : plan.WrittenRuns()) {
         for (uint64_t at = std::max<uint64_t>(run.uiAddress, address); at < std::min(run.End(), end); ++at) {
             written[at - address] = true;
         }
@@ -44,9 +44,9 @@ void KeepFrom(const std::vector<uint8_t>& bytes, uint32_t address, const LoadPla
 
 }  // namespace
 
-std::vector<ImageBlock> ReadUnwrittenBytes(IFlashHost& host, const LoadPlan& plan,
-                                           const DeviceDescription& device) {
-    std::vector<ImageBlock> kept;
+std::vector<image::ImageBlock> ReadUnwrittenBytes(IFlashHost& host, const LoadPlan& plan,
+                                                  const DeviceDescription& device) {
+    std::vector<image::ImageBlock> kept;
     std::vector<uint8_t> sector;
     for (const LoadUnit& unit : TouchedUnits(plan, device)) {
         if (unit.bOtp) {
@@ -63,21 +63,22 @@ std::vector<ImageBlock> ReadUnwrittenBytes(IFlashHost& host, const LoadPlan& pla
     return kept;
 }
 
-std::vector<ImageBlock> WithKeptBytes(const std::vector<ImageBlock>& runs,
-                                      const std::vector<ImageBlock>& kept, uint32_t blockSize) {
-    Image image("");
-    for (const std::vector<ImageBlock>* blocks : {&runs, &kept}) {
-        for (const ImageBlock& block : *blocks) {
+std::vector<image::ImageBlock> WithKeptBytes(const std::vector<image::ImageBlock>& runs,
+                                             const std::vector<image::ImageBlock>& kept, uint32_t blockSize) {
+    image::Image image("");
+    for (const std::vector<image::ImageBlock>* blocks : {&runs, &kept}) {
+        for (const image::ImageBlock& block : *blocks) {
             image.Add(block.uiAddress, block.vBytes.data(), block.vBytes.size());
         }
     }
     return image.Pieces(blockSize);
 }
 
-KeptCount KeptBytesIn(const std::vector<ImageBlock>& kept, const std::vector<ImageBlock>& blocks) {
+KeptCount KeptBytesIn(const std::vector<image::ImageBlock>& kept,
+                      const std::vector<image::ImageBlock>& blocks) {
     KeptCount count;
-    for (const ImageBlock& a : kept) {
-        for (const ImageBlock& b : blocks) {
+    for (const image::ImageBlock& a : kept) {
+        for (const image::ImageBlock& b : blocks) {
             const uint64_t end = std::min(a.End(), b.End());
             for (uint64_t at = std::max<uint64_t>(a.uiAddress, b.uiAddress); at < end; ++at) {
                 ++(a.vBytes[at - a.uiAddress] == kErasedValue ? count.ullErased : count.ullData);

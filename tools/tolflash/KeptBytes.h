@@ -7,20 +7,20 @@
 #include <vector>
 
 #include "DeviceDescription.h"
-#include "Image.h"
 #include "LoadPlan.h"
+#include "image/Image.h"
 #include "tolvaric/IFlashHost.h"
 
 namespace tolflash {
 
 // The bytes of the plan's touched flash sectors (not OTP areas, which are never erased) that the plan does
 // not write, from the first to the last that is not erased in each sector, as runs.
-std::vector<ImageBlock> ReadUnwrittenBytes(IFlashHost& host, const LoadPlan& plan,
-                                           const DeviceDescription& device);
+std::vector<image::ImageBlock> ReadUnwrittenBytes(IFlashHost& host, const LoadPlan& plan,
+                                                  const DeviceDescription& device);
 
 // `runs` and `kept` (which do not overlap) as one image's blocks, in pieces of `blockSize`.
-std::vector<ImageBlock> WithKeptBytes(const std::vector<ImageBlock>& runs,
-                                      const std::vector<ImageBlock>& kept, uint32_t blockSize);
+std::vector<image::ImageBlock> WithKeptBytes(const std::vector<image::ImageBlock>& runs,
+                                             const std::vector<image::ImageBlock>& kept, uint32_t blockSize);
 
 struct KeptCount {
     uint64_t ullData = 0;    // kept bytes that are not erased
@@ -28,6 +28,7 @@ struct KeptCount {
 };
 
 // How many bytes of `kept` lie in `blocks`.
-KeptCount KeptBytesIn(const std::vector<ImageBlock>& kept, const std::vector<ImageBlock>& blocks);
+KeptCount KeptBytesIn(const std::vector<image::ImageBlock>& kept,
+                      const std::vector<image::ImageBlock>& blocks);
 
 }  // namespace tolflash

@@ -4,19 +4,20 @@
 #include <filesystem>
 #include <system_error>
 
-#include "FileBytes.h"
+#include "ImageErrors.h"
 #include "KeptBytes.h"
 #include "KeptBytesRecord.h"
 #include "ToolError.h"
 #include "hostkit/ReplacingFile.h"
+#include "image/FileBytes.h"
 
 namespace tolflash {
 namespace {
 
 // The kept bytes that are not erased, as the summary counts them: the erased bytes between them are no data.
-uint64_t KeptByteCount(const std::vector<ImageBlock>& kept) {
+uint64_t KeptByteCount(const std::vector<image::ImageBlock>& kept) {
     uint64_t count = 0;
-    for (const ImageBlock& run : kept) {
+    for (const image::ImageBlock& run : kept) {
         count += static_cast<uint64_t>(std::count_if(run.vBytes.begin(), run.vBytes.end(),
                                                      [](uint8_t byte) { return byte != kErasedValue; }));
     }
@@ -35,10 +36,10 @@ KeptBytesJournal::KeptBytesJournal(std::string path, std::string target, std::st
       m_sImage(std::move(image)),
       m_console(console) {}
 
-std::vector<ImageBlock> KeptBytesJournal::KeptBytes(IFlashHost& host, const LoadPlan& plan,
-                                                    const DeviceDescription& device) {
+std::vector<image::ImageBlock> KeptBytesJournal::KeptBytes(IFlashHost& host, const LoadPlan& plan,
+                                                           const DeviceDescription& device) {
     const uint64_t digest = LoadDigest(plan.WrittenRuns());
-    std::vector<ImageBlock> kept;
+    std::vector<image::ImageBlock> kept;
     if (Restore(digest, kept)) {
         m_console.Line("restoring " + CountText(KeptByteCount(kept), "kept byte") + " from " + m_sPath +
                        ", which a load of " + m_sImage + " that did not finish left");
@@ -51,14 +52,14 @@ std::vector<ImageBlock> KeptBytesJournal::KeptBytes(IFlashHost& host, const Load
     return kept;
 }
 
-bool KeptBytesJournal::Restore(uint64_t digest, std::vector<ImageBlock>& kept) {
+bool KeptBytesJournal::Restore(uint64_t digest, std::vector<image::ImageBlock>& kept) {
     std::error_code error;
     if (!std::filesystem::exists(m_sPath, error)) {
         return false;
     }
     KeptBytesRecord record;
     try {
-        const FileBytes file(m_sPath);
+        const image::FileBytes file = ReadingImage([&] { return image::FileBytes(m_sPath); });
         record = DecodeKeptBytes(file.View());
     } catch (const KeptBytesRecordError& damaged) {
         throw InputError(m_sPath + ": cannot restore the kept bytes of an unfinished load: " +
@@ -76,7 +77,7 @@ bool KeptBytesJournal::Restore(uint64_t digest, std::vector<ImageBlock>& kept) {
     return true;
 }
 
-void KeptBytesJournal::Record(uint64_t digest, const std::vector<ImageBlock>& kept) {
+void KeptBytesJournal::Record(uint64_t digest, const std::vector<image::ImageBlock>& kept) {
     const std::vector<uint8_t> bytes = EncodeKeptBytes({m_sTarget, m_sImage, digest, kept});
     try {
         const std::filesystem::path directory = std::filesystem::path(m_sPath).parent_path();

@@ -13,8 +13,8 @@
 
 #include "Console.h"
 #include "DeviceDescription.h"
-#include "Image.h"
 #include "LoadPlan.h"
+#include "image/Image.h"
 #include "tolvaric/IFlashHost.h"
 
 namespace tolflash {
@@ -28,8 +28,8 @@ class KeptBytesJournal {
     // the record, else those read through `host` now (ReadUnwrittenBytes), recorded before this returns.
     // Throws an input error naming the file for a record that cannot be read, is damaged, or belongs to
     // another target or another load.
-    std::vector<ImageBlock> KeptBytes(IFlashHost& host, const LoadPlan& plan,
-                                      const DeviceDescription& device);
+    std::vector<image::ImageBlock> KeptBytes(IFlashHost& host, const LoadPlan& plan,
+                                             const DeviceDescription& device);
     // The record goes: the load has programmed (and verified, as its setting says) what it kept, or the flash
     // it was kept from is gone (--fresh). One that cannot be removed is warned of.
     void Forget();
@@ -38,8 +38,8 @@ class KeptBytesJournal {
 
   private:
     // The record a run left, checked to be this load's; false when there is none.
-    bool Restore(uint64_t digest, std::vector<ImageBlock>& kept);
-    void Record(uint64_t digest, const std::vector<ImageBlock>& kept);
+    bool Restore(uint64_t digest, std::vector<image::ImageBlock>& kept);
+    void Record(uint64_t digest, const std::vector<image::ImageBlock>& kept);
 
     std::string m_sPath;
     std::string m_sTarget;

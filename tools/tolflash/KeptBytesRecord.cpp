@@ -35,7 +35,7 @@ void PutText(std::vector<uint8_t>& out, const std::string& text) {
 // Reads the fields of a record in order; every read is bounded by what is left.
 class Reader {
   public:
-    explicit Reader(ByteView bytes) : m_bytes(bytes) {}
+    explicit Reader(image::ByteView bytes) : m_bytes(bytes) {}
 
     uint64_t Number(size_t bytes, const char* what) {
         const uint8_t* at = Take(bytes, what);
@@ -64,12 +64,12 @@ class Reader {
     bool AtEnd() const { return m_uiAt == m_bytes.size(); }
 
   private:
-    ByteView m_bytes;
+    image::ByteView m_bytes;
     size_t m_uiAt = 0;
 };
 
-ImageBlock ReadRun(Reader& reader, uint64_t previousEnd) {
-    ImageBlock run;
+image::ImageBlock ReadRun(Reader& reader, uint64_t previousEnd) {
+    image::ImageBlock run;
     run.uiAddress = static_cast<uint32_t>(reader.Number(4, "address of a run"));
     const uint64_t length = reader.Number(4, "length of a run");
     if (length == 0 || run.uiAddress < previousEnd || run.uiAddress + length > (uint64_t{1} << 32)) {
@@ -82,9 +82,9 @@ ImageBlock ReadRun(Reader& reader, uint64_t previousEnd) {
 
 }  // namespace
 
-uint64_t LoadDigest(const std::vector<ImageBlock>& runs) {
+uint64_t LoadDigest(const std::vector<image::ImageBlock>& runs) {
     uint64_t hash = kFnvOffset;
-    for (const ImageBlock& run : runs) {
+    for (const image::ImageBlock& run : runs) {
         std::vector<uint8_t> header;
         PutNumber(header, run.uiAddress, 4);
         PutNumber(header, run.vBytes.size(), 4);
@@ -100,7 +100,7 @@ std::vector<uint8_t> EncodeKeptBytes(const KeptBytesRecord& record) {
     PutText(out, record.sTarget);
     PutText(out, record.sImage);
     PutNumber(out, record.vRuns.size(), 4);
-    for (const ImageBlock& run : record.vRuns) {
+    for (const image::ImageBlock& run : record.vRuns) {
         PutNumber(out, run.uiAddress, 4);
         PutNumber(out, run.vBytes.size(), 4);
         out.insert(out.end(), run.vBytes.begin(), run.vBytes.end());
@@ -109,7 +109,7 @@ std::vector<uint8_t> EncodeKeptBytes(const KeptBytesRecord& record) {
     return out;
 }
 
-KeptBytesRecord DecodeKeptBytes(ByteView bytes) {
+KeptBytesRecord DecodeKeptBytes(image::ByteView bytes) {
     if (bytes.size() < kMagicBytes || std::memcmp(bytes.data(), kMagic, kMagicBytes) != 0) {
         throw KeptBytesRecordError("not a record of kept bytes");
     }
@@ -117,11 +117,11 @@ KeptBytesRecord DecodeKeptBytes(ByteView bytes) {
         throw KeptBytesRecordError("damaged: cut short");
     }
     const size_t body = bytes.size() - kChecksumBytes;
-    Reader checksum(ByteView(bytes.data() + body, kChecksumBytes));
+    Reader checksum(image::ByteView(bytes.data() + body, kChecksumBytes));
     if (checksum.Number(kChecksumBytes, "checksum") != Fnv1a(bytes.data(), body)) {
         throw KeptBytesRecordError("damaged: its checksum does not match its contents");
     }
-    Reader reader(ByteView(bytes.data(), body));
+    Reader reader(image::ByteView(bytes.data(), body));
     reader.Take(kMagicBytes, "magic");
     const uint64_t version = reader.Number(4, "version");
     if (version != kVersion) {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "ByteView.h"
-#include "Image.h"
+#include "image/ByteView.h"
+#include "image/Image.h"
 
 namespace tolflash {
 
@@ -23,7 +23,8 @@ struct KeptBytesRecord {
     std::string sTarget;
     std::string sImage;
     uint64_t ullLoadDigest = 0;
-    std::vector<ImageBlock> vRuns;  // in address order, not overlapping, inside the 32-bit address space
+    std::vector<image::ImageBlock>
+        vRuns;  // in address order, not overlapping, inside the 32-bit address space
 };
 
 // A file that is not a record of kept bytes, or one that is damaged; the text says which and why.
@@ -33,10 +34,10 @@ class KeptBytesRecordError : public std::runtime_error {
 };
 
 // The digest of the bytes a load writes, as runs: which load a record belongs to.
-uint64_t LoadDigest(const std::vector<ImageBlock>& runs);
+uint64_t LoadDigest(const std::vector<image::ImageBlock>& runs);
 
 std::vector<uint8_t> EncodeKeptBytes(const KeptBytesRecord& record);
 // Throws KeptBytesRecordError for bytes that are not a whole, undamaged record.
-KeptBytesRecord DecodeKeptBytes(ByteView bytes);
+KeptBytesRecord DecodeKeptBytes(image::ByteView bytes);
 
 }  // namespace tolflash

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "BlockView.h"
 #include "RangeList.h"
+#include "image/BlockView.h"
 
 namespace tolflash {
 namespace {
@@ -29,7 +29,7 @@ std::set<uint64_t> FateBoundaries(const std::vector<AddressRange>& ranges, const
 
 }  // namespace
 
-LoadPlan::LoadPlan(const std::vector<ImageBlock>& blocks, const PropertyMap& properties,
+LoadPlan::LoadPlan(const std::vector<image::ImageBlock>& blocks, const PropertyMap& properties,
                    const DeviceDescription& device)
     : m_device(device) {
     m_bRangeMode = properties.at("FlashRangeToggle") == "1";
@@ -38,8 +38,8 @@ LoadPlan::LoadPlan(const std::vector<ImageBlock>& blocks, const PropertyMap& pro
     }
     m_bSkipOtp = properties.at("FlashProgramVerifyOnly") != "1" && properties.at("FlashEnableOTP") != "1";
     const std::set<uint64_t> boundaries = FateBoundaries(m_vRanges, device);
-    std::vector<BlockView> written;  // joined into the runs at the end, so that each run is sized once
-    for (const ImageBlock& block : blocks) {
+    std::vector<image::BlockView> written;  // joined into the runs at the end, so that each run is sized once
+    for (const image::ImageBlock& block : blocks) {
         m_ullImageBytes += block.vBytes.size();
         // Within a block, the bytes between two boundaries share one fate.
         for (uint64_t start = block.uiAddress; start < block.End();) {
@@ -62,7 +62,7 @@ LoadPlan::LoadPlan(const std::vector<ImageBlock>& blocks, const PropertyMap& pro
             start = end;
         }
     }
-    m_vWrittenRuns = JoinBlocks(written);
+    m_vWrittenRuns = image::JoinBlocks(written);
 }
 
 LoadPlan::Fate LoadPlan::FateOf(uint32_t address) const {

@@ -9,14 +9,14 @@
 
 #include "DeviceDescription.h"
 #include "HostProperties.h"
-#include "Image.h"
 #include "flash/AddressRange.h"
+#include "image/Image.h"
 
 namespace tolflash {
 
 class LoadPlan {
   public:
-    LoadPlan(const std::vector<ImageBlock>& blocks, const PropertyMap& properties,
+    LoadPlan(const std::vector<image::ImageBlock>& blocks, const PropertyMap& properties,
              const DeviceDescription& device);
 
     // Whether the load writes (or, verify-only, compares) the image byte at `address`.
@@ -27,7 +27,7 @@ class LoadPlan {
     uint64_t BytesOutsideRanges() const { return m_ullOutsideRanges; }
     uint64_t OtpBytesSkipped() const { return m_ullOtpSkipped; }
     // The written bytes as blocks (each a run of written bytes), for the checks that they lie in flash.
-    const std::vector<ImageBlock>& WrittenRuns() const { return m_vWrittenRuns; }
+    const std::vector<image::ImageBlock>& WrittenRuns() const { return m_vWrittenRuns; }
 
   private:
     enum class Fate { kWritten, kOutsideRanges, kOtpSkipped };
@@ -41,7 +41,7 @@ class LoadPlan {
     uint64_t m_ullWritten = 0;
     uint64_t m_ullOutsideRanges = 0;
     uint64_t m_ullOtpSkipped = 0;
-    std::vector<ImageBlock> m_vWrittenRuns;
+    std::vector<image::ImageBlock> m_vWrittenRuns;
 };
 
 }  // namespace tolflash

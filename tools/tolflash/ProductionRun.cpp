@@ -12,7 +12,6 @@
 
 #include "BoardLines.h"
 #include "BoardProcess.h"
-#include "FileBytes.h"
 #include "Interruption.h"
 #include "NumberText.h"
 #include "ProductionLog.h"
@@ -23,6 +22,8 @@
 #include "TargetsFile.h"
 #include "ToolError.h"
 #include "VersionReport.h"
+#include "image/FileBytes.h"
+#include "image/ImageError.h"
 #include "sim/ChipDescription.h"
 
 namespace tolflash {
@@ -259,9 +260,9 @@ class Production {
         m_run.sImage = m_invocation.sImage;
         if (!m_invocation.sImage.empty()) {
             try {
-                const FileBytes image(m_invocation.sImage);
-                m_run.sImageSha256 = Sha256Hex(image.View().data(), image.View().size());
-            } catch (const ToolError&) {
+                const image::FileBytes file(m_invocation.sImage);
+                m_run.sImageSha256 = Sha256Hex(file.View().data(), file.View().size());
+            } catch (const image::ImageError&) {
                 // The boards' runs refuse the image, naming the file.
             }
         }

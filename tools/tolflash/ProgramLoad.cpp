@@ -16,9 +16,9 @@ namespace {
 // `load` as the plug-in is handed it: close blocks joined where the load joins them; with automatic ECC,
 // whole correction units, filled with the erased value in the sectors the load erases and with what the
 // flash holds elsewhere.
-std::vector<ImageBlock> Handed(std::vector<ImageBlock> load, const LoadPlan& plan, IFlashHost& host,
-                               const PropertyMap& properties, const DeviceDescription& device,
-                               const LoadRequest& request) {
+std::vector<image::ImageBlock> Handed(std::vector<image::ImageBlock> load, const LoadPlan& plan,
+                                      IFlashHost& host, const PropertyMap& properties,
+                                      const DeviceDescription& device, const LoadRequest& request) {
     const uint32_t gap = JoinGap(request.uiJoinGap, properties, request.bKeepUnwritten);
     if (gap == 0 && !HandsWholeUnits(properties)) {
         return load;  // without the sector analysis, which only joining and filling need
@@ -38,21 +38,23 @@ std::vector<ImageBlock> Handed(std::vector<ImageBlock> load, const LoadPlan& pla
 
 LoadOutcome RunLoad(ObservingHost& host, const PropertySetter& setProperties, FlashDriver& driver,
                     const PropertyMap& properties, const DeviceDescription& device,
-                    const std::vector<ImageBlock>& blocks, const LoadPlan& plan, const LoadRequest& request) {
+                    const std::vector<image::ImageBlock>& blocks, const LoadPlan& plan,
+                    const LoadRequest& request) {
     const HostStatistics& statistics = host.Statistics();
     const auto verifyRuns = [&] {
         return statistics.RunsOf(tolvaric::kVerifyAlgorithm) +
                statistics.RunsOf(tolvaric::kFastVerifyAlgorithm);
     };
     LoadOutcome outcome;
-    const std::vector<ImageBlock> kept = !request.bKeepUnwritten ? std::vector<ImageBlock>()
-                                         : request.pJournal ? request.pJournal->KeptBytes(host, plan, device)
-                                                            : ReadUnwrittenBytes(host, plan, device);
-    std::vector<ImageBlock> withKept = kept.empty()
-                                           ? std::vector<ImageBlock>()
-                                           : WithKeptBytes(plan.WrittenRuns(), kept, request.uiBlockSize);
-    const std::vector<ImageBlock>& given = kept.empty() ? blocks : withKept;
-    std::vector<ImageBlock> load;
+    const std::vector<image::ImageBlock> kept = !request.bKeepUnwritten ? std::vector<image::ImageBlock>()
+                                                : request.pJournal
+                                                    ? request.pJournal->KeptBytes(host, plan, device)
+                                                    : ReadUnwrittenBytes(host, plan, device);
+    std::vector<image::ImageBlock> withKept =
+        kept.empty() ? std::vector<image::ImageBlock>()
+                     : WithKeptBytes(plan.WrittenRuns(), kept, request.uiBlockSize);
+    const std::vector<image::ImageBlock>& given = kept.empty() ? blocks : withKept;
+    std::vector<image::ImageBlock> load;
     uint64_t comparisonRuns = 0;
     if (!request.bSkipUnchanged) {
         load = kept.empty() ? blocks : std::move(withKept);

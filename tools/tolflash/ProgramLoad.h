@@ -9,11 +9,11 @@
 #include "DeviceDescription.h"
 #include "FlashDriver.h"
 #include "HostProperties.h"
-#include "Image.h"
 #include "KeptBytesJournal.h"
 #include "LoadPlan.h"
 #include "ObservingHost.h"
 #include "UnchangedSectors.h"
+#include "image/Image.h"
 
 namespace tolflash {
 
@@ -28,19 +28,20 @@ struct LoadRequest {
 };
 
 struct LoadOutcome {
-    uint64_t ullWritten = 0;           // bytes the load wrote (or compared), kept bytes included
-    uint64_t ullKept = 0;              // of those, bytes that were there before and are not the image's
-    uint64_t ullUnchanged = 0;         // sectors and OTP areas left out
-    bool bVerified = false;            // what the load wrote was verified, or nothing needed writing
-    std::vector<ImageBlock> vLoaded;   // what the load wrote, as its blocks
-    std::vector<ImageBlock> vKept;     // the kept bytes, as runs
-    std::vector<LoadUnit> vUnchanged;  // the units left out
+    uint64_t ullWritten = 0;                 // bytes the load wrote (or compared), kept bytes included
+    uint64_t ullKept = 0;                    // of those, bytes that were there before and are not the image's
+    uint64_t ullUnchanged = 0;               // sectors and OTP areas left out
+    bool bVerified = false;                  // what the load wrote was verified, or nothing needed writing
+    std::vector<image::ImageBlock> vLoaded;  // what the load wrote, as its blocks
+    std::vector<image::ImageBlock> vKept;    // the kept bytes, as runs
+    std::vector<LoadUnit> vUnchanged;        // the units left out
 };
 
 // `blocks` are the image's pieces and `plan` what the load makes of them; `host` is the one the plug-in
 // drives, `setProperties` gives the properties to the target's host.
 LoadOutcome RunLoad(ObservingHost& host, const PropertySetter& setProperties, FlashDriver& driver,
                     const PropertyMap& properties, const DeviceDescription& device,
-                    const std::vector<ImageBlock>& blocks, const LoadPlan& plan, const LoadRequest& request);
+                    const std::vector<image::ImageBlock>& blocks, const LoadPlan& plan,
+                    const LoadRequest& request);
 
 }  // namespace tolflash

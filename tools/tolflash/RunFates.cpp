@@ -17,10 +17,10 @@ void MarkErased(const std::vector<BankWork>& banks, SectorFates& fates) {
 
 // Gives `fate` to every sector that holds a byte of `blocks`, and to every OTP area that does the fate of
 // programmed OTP.
-void MarkHolding(const std::vector<ImageBlock>& blocks, const DeviceDescription& device, SectorFate fate,
-                 SectorFates& fates) {
+void MarkHolding(const std::vector<image::ImageBlock>& blocks, const DeviceDescription& device,
+                 SectorFate fate, SectorFates& fates) {
     for (const FlashSector& sector : device.vSectors) {
-        const bool holds = std::any_of(blocks.begin(), blocks.end(), [&](const ImageBlock& block) {
+        const bool holds = std::any_of(blocks.begin(), blocks.end(), [&](const image::ImageBlock& block) {
             return block.uiAddress < uint64_t{sector.uiStartAddress} + sector.uiLength &&
                    sector.uiStartAddress < block.End();
         });

@@ -14,7 +14,7 @@ void ReadTargetBytes(IFlashHost& host, uint32_t address, uint8_t* buffer, uint32
     }
 }
 
-std::optional<ByteDifference> FirstDifference(IFlashHost& host, const ImageBlock& block,
+std::optional<ByteDifference> FirstDifference(IFlashHost& host, const image::ImageBlock& block,
                                               const LoadPlan& plan) {
     std::vector<uint8_t> flash(kReadPiece);
     for (uint64_t offset = 0; offset < block.vBytes.size(); offset += kReadPiece) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "Image.h"
 #include "LoadPlan.h"
+#include "image/Image.h"
 #include "tolvaric/IFlashHost.h"
 
 namespace tolflash {
@@ -24,7 +24,7 @@ struct ByteDifference {
 };
 
 // The first byte of `block` that the load writes and the flash does not hold; nothing when they all agree.
-std::optional<ByteDifference> FirstDifference(IFlashHost& host, const ImageBlock& block,
+std::optional<ByteDifference> FirstDifference(IFlashHost& host, const image::ImageBlock& block,
                                               const LoadPlan& plan);
 
 }  // namespace tolflash

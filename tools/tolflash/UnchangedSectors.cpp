@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "BlockView.h"
 #include "config/AddressArea.h"
+#include "image/BlockView.h"
 #include "tolvaric/PropertyValues.h"
 
 namespace tolflash {
@@ -37,7 +37,7 @@ std::vector<Area> AreasOf(const LoadUnit& unit) {
     return areas;
 }
 
-bool Overlaps(const ImageBlock& run, const LoadUnit& unit) {
+bool Overlaps(const image::ImageBlock& run, const LoadUnit& unit) {
     const std::vector<Area> areas = AreasOf(unit);
     return std::any_of(areas.begin(), areas.end(), [&](const Area& area) {
         return run.uiAddress < area.ullEnd && area.ullStart < run.End();
@@ -45,7 +45,7 @@ bool Overlaps(const ImageBlock& run, const LoadUnit& unit) {
 }
 
 // The part of `run` inside [start, end), as a view into it; empty when they do not meet.
-BlockView Clipped(const ImageBlock& run, uint64_t start, uint64_t end) {
+image::BlockView Clipped(const image::ImageBlock& run, uint64_t start, uint64_t end) {
     const uint64_t first = std::max<uint64_t>(run.uiAddress, start);
     const uint64_t last = std::min(run.End(), end);
     if (first >= last) {
@@ -82,23 +82,23 @@ std::vector<LoadUnit> TouchedUnits(const LoadPlan& plan, const DeviceDescription
     std::vector<LoadUnit> touched;
     for (const LoadUnit& unit : Units(device)) {
         if (std::any_of(plan.WrittenRuns().begin(), plan.WrittenRuns().end(),
-                        [&](const ImageBlock& run) { return Overlaps(run, unit); })) {
+                        [&](const image::ImageBlock& run) { return Overlaps(run, unit); })) {
             touched.push_back(unit);
         }
     }
     return touched;
 }
 
-std::vector<ImageBlock> ContentAfterLoad(const LoadUnit& unit, const LoadPlan& plan) {
-    std::vector<ImageBlock> content;
+std::vector<image::ImageBlock> ContentAfterLoad(const LoadUnit& unit, const LoadPlan& plan) {
+    std::vector<image::ImageBlock> content;
     for (const Area& area : AreasOf(unit)) {
         const size_t first = content.size();
         if (!unit.bOtp) {
             content.push_back({static_cast<uint32_t>(area.ullStart),
                                std::vector<uint8_t>(area.ullEnd - area.ullStart, kErasedValue)});
         }
-        for (const ImageBlock& run : plan.WrittenRuns()) {
-            const BlockView piece = Clipped(run, area.ullStart, area.ullEnd);
+        for (const image::ImageBlock& run : plan.WrittenRuns()) {
+            const image::BlockView piece = Clipped(run, area.ullStart, area.ullEnd);
             if (piece.bytes.empty()) {
                 continue;
             }
@@ -110,12 +110,13 @@ std::vector<ImageBlock> ContentAfterLoad(const LoadUnit& unit, const LoadPlan& p
             }
         }
     }
-    std::stable_sort(content.begin(), content.end(),
-                     [](const ImageBlock& a, const ImageBlock& b) { return a.uiAddress < b.uiAddress; });
+    std::stable_sort(
+        content.begin(), content.end(),
+        [](const image::ImageBlock& a, const image::ImageBlock& b) { return a.uiAddress < b.uiAddress; });
     return content;
 }
 
-std::vector<BlockView> RunsOutside(const LoadPlan& plan, const std::vector<LoadUnit>& unchanged) {
+std::vector<image::BlockView> RunsOutside(const LoadPlan& plan, const std::vector<LoadUnit>& unchanged) {
     std::vector<Area> leftOut;
     for (const LoadUnit& unit : unchanged) {
         const std::vector<Area> areas = AreasOf(unit);
@@ -123,20 +124,20 @@ std::vector<BlockView> RunsOutside(const LoadPlan& plan, const std::vector<LoadU
     }
     std::sort(leftOut.begin(), leftOut.end(),
               [](const Area& a, const Area& b) { return a.ullStart < b.ullStart; });
-    std::vector<BlockView> left;
-    for (const ImageBlock& run : plan.WrittenRuns()) {
+    std::vector<image::BlockView> left;
+    for (const image::ImageBlock& run : plan.WrittenRuns()) {
         uint64_t start = run.uiAddress;
         for (const Area& area : leftOut) {
             if (area.ullEnd <= start || area.ullStart >= run.End()) {
                 continue;
             }
-            const BlockView before = Clipped(run, start, area.ullStart);
+            const image::BlockView before = Clipped(run, start, area.ullStart);
             if (!before.bytes.empty()) {
                 left.push_back(before);
             }
             start = std::max(start, area.ullEnd);
         }
-        const BlockView rest = Clipped(run, start, run.End());
+        const image::BlockView rest = Clipped(run, start, run.End());
         if (!rest.bytes.empty()) {
             left.push_back(rest);
         }
@@ -148,16 +149,16 @@ SkipOutcome SkipUnchanged(const PropertySetter& setProperties, FlashDriver& driv
                           const PropertyMap& properties, const LoadPlan& plan,
                           const DeviceDescription& device, uint32_t blockSize) {
     if (properties.at("FlashAutoECCSetting") == "1") {
-        return {CutPieces(ViewsOf(plan.WrittenRuns()), blockSize), {}};
+        return {image::CutPieces(image::ViewsOf(plan.WrittenRuns()), blockSize), {}};
     }
     PropertyMap comparing = properties;
     comparing["FlashProgramVerifyOnly"] = "1";
     comparing["FlashVerifySetting"] = tolvaric::kFastVerification;
     const PropertiesDuring during(setProperties, comparing, properties);
     const std::vector<LoadUnit> touched = TouchedUnits(plan, device);
-    std::vector<std::vector<ImageBlock>> contents;
+    std::vector<std::vector<image::ImageBlock>> contents;
     for (const LoadUnit& unit : touched) {
-        contents.push_back(CutPieces(ViewsOf(ContentAfterLoad(unit, plan)), blockSize));
+        contents.push_back(image::CutPieces(image::ViewsOf(ContentAfterLoad(unit, plan)), blockSize));
     }
     const std::vector<bool> holds = driver.HoldsEach(contents);
     std::vector<LoadUnit> unchanged;
@@ -166,7 +167,7 @@ SkipOutcome SkipUnchanged(const PropertySetter& setProperties, FlashDriver& driv
             unchanged.push_back(touched[i]);
         }
     }
-    std::vector<ImageBlock> left = CutPieces(RunsOutside(plan, unchanged), blockSize);
+    std::vector<image::ImageBlock> left = image::CutPieces(RunsOutside(plan, unchanged), blockSize);
     return {std::move(left), std::move(unchanged)};
 }
 

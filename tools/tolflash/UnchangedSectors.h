@@ -12,12 +12,12 @@
 #include <functional>
 #include <vector>
 
-#include "BlockView.h"
 #include "DeviceDescription.h"
 #include "FlashDriver.h"
 #include "HostProperties.h"
-#include "Image.h"
 #include "LoadPlan.h"
+#include "image/BlockView.h"
+#include "image/Image.h"
 
 namespace tolflash {
 
@@ -39,14 +39,14 @@ struct LoadUnit {
 std::vector<LoadUnit> TouchedUnits(const LoadPlan& plan, const DeviceDescription& device);
 // What `unit` holds after the load, as blocks to compare in address order: a sector and its correction area
 // whole, an OTP area the image's bytes in it and in its correction area.
-std::vector<ImageBlock> ContentAfterLoad(const LoadUnit& unit, const LoadPlan& plan);
+std::vector<image::ImageBlock> ContentAfterLoad(const LoadUnit& unit, const LoadPlan& plan);
 // The plan's written runs without the bytes of `unchanged` units (data and correction areas), as views into
 // the runs.
-std::vector<BlockView> RunsOutside(const LoadPlan& plan, const std::vector<LoadUnit>& unchanged);
+std::vector<image::BlockView> RunsOutside(const LoadPlan& plan, const std::vector<LoadUnit>& unchanged);
 
 struct SkipOutcome {
-    std::vector<ImageBlock> vBlocks;   // what is left to load, in pieces of the block size
-    std::vector<LoadUnit> vUnchanged;  // the units left out
+    std::vector<image::ImageBlock> vBlocks;  // what is left to load, in pieces of the block size
+    std::vector<LoadUnit> vUnchanged;        // the units left out
 };
 
 // Gives the target's host the properties the plug-in reads.

@@ -1,11 +1,11 @@
 #include "VersionReport.h"
 
-#include "FileBytes.h"
 #include "ToolLocations.h"
 #include "XmlPlatform.h"
 #include "common/TextFormat.h"
 #include "config/TreeContents.h"
 #include "hostkit/ElfProgram.h"
+#include "image/FileBytes.h"
 
 namespace tolflash {
 namespace {
@@ -13,8 +13,8 @@ namespace {
 std::string PluginLine(const ToolLocations& locations) {
     const std::string line = "plug-in: " + locations.sPlugin;
     try {
-        const FileBytes file(locations.sPlugin);
-        const ByteView bytes = file.View();
+        const image::FileBytes file(locations.sPlugin);
+        const image::ByteView bytes = file.View();
         const std::string id = hostkit::ReadElfBuildId(bytes.data(), bytes.size());
         return line + (id.empty() ? " (no build id)" : " (build id " + id + ")");
     } catch (const std::exception& error) {

@@ -1,9 +1,9 @@
-#include "BlockView.h"
+#include "image/BlockView.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace tolflash {
+namespace image {
 namespace {
 
 // Where the piece that starts at blocks[index] + `offset` ends: at the next multiple of `maxBytes`, or
@@ -77,4 +77,4 @@ std::vector<ImageBlock> CutPieces(const std::vector<BlockView>& blocks, uint32_t
     return pieces;
 }
 
-}  // namespace tolflash
+}  // namespace image

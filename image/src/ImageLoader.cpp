@@ -1,12 +1,12 @@
-#include "ImageLoader.h"
+#include "image/ImageLoader.h"
 
 #include <boost/filesystem.hpp>
 
-#include "FileBytes.h"
-#include "ImageReaders.h"
-#include "ToolError.h"
+#include "image/FileBytes.h"
+#include "image/ImageError.h"
+#include "image/ImageReaders.h"
 
-namespace tolflash {
+namespace image {
 namespace {
 
 void CheckIsFile(const std::string& path) {
@@ -33,8 +33,8 @@ ImageFormat ChooseFormat(const ImageRequest& request, ByteView bytes) {
     if (request.base) {
         return ImageFormat::kBinary;
     }
-    throw UsageError(request.sPath +
-                     ": unknown image format; give --format, or --base ADDRESS for a raw binary image");
+    throw RequestError(request.sPath +
+                       ": unknown image format; give --format, or --base ADDRESS for a raw binary image");
 }
 
 Image ReadImage(const ImageRequest& request, ByteView bytes, ImageFormat format) {
@@ -49,7 +49,7 @@ Image ReadImage(const ImageRequest& request, ByteView bytes, ImageFormat format)
             break;
     }
     if (!request.base) {
-        throw UsageError(request.sPath + ": a raw binary image needs --base ADDRESS");
+        throw RequestError(request.sPath + ": a raw binary image needs --base ADDRESS");
     }
     return ReadBinaryImage(request.sPath, bytes, *request.base);
 }
@@ -66,4 +66,4 @@ Image LoadImage(const ImageRequest& request) {
     return image;
 }
 
-}  // namespace tolflash
+}  // namespace image

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "ByteView.h"
-#include "Image.h"
+#include "image/ByteView.h"
+#include "image/Image.h"
 
-namespace tolflash {
+namespace image {
 
 // A block's bytes where they are kept.
 struct BlockView {
@@ -28,4 +28,4 @@ std::vector<ImageBlock> JoinBlocks(const std::vector<BlockView>& blocks);
 // the one before it continues that one's piece.
 std::vector<ImageBlock> CutPieces(const std::vector<BlockView>& blocks, uint32_t maxBytes);
 
-}  // namespace tolflash
+}  // namespace image

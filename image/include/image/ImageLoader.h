@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "Image.h"
-#include "ImageFormat.h"
+#include "image/Image.h"
+#include "image/ImageFormat.h"
 
-namespace tolflash {
+namespace image {
 
 struct ImageRequest {
     std::string sPath;
@@ -22,4 +22,4 @@ struct ImageRequest {
 // not told (no --format, no --base) or a raw binary has no base.
 Image LoadImage(const ImageRequest& request);
 
-}  // namespace tolflash
+}  // namespace image

@@ -1,13 +1,13 @@
-#include "Image.h"
+#include "image/Image.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "BlockView.h"
-#include "ToolError.h"
 #include "common/TextFormat.h"
+#include "image/BlockView.h"
+#include "image/ImageError.h"
 
-namespace tolflash {
+namespace image {
 
 namespace {
 
@@ -126,4 +126,4 @@ std::vector<ImageBlock> Image::Pieces(uint32_t maxBytes) const {
     return CutPieces(StoredViews(m_blocks), maxBytes);
 }
 
-}  // namespace tolflash
+}  // namespace image

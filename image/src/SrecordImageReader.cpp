@@ -5,11 +5,11 @@
 // address); a file cut short loses both.
 #include <cctype>
 
-#include "ImageReaders.h"
 #include "RecordLines.h"
 #include "common/TextFormat.h"
+#include "image/ImageReaders.h"
 
-namespace tolflash {
+namespace image {
 namespace {
 
 constexpr size_t kMostCountBytes = 4;
@@ -162,4 +162,4 @@ Image ReadSrecordImage(const std::string& source, ByteView bytes, bool allowInco
     return SrecordReader(source, bytes, allowIncomplete).Read();
 }
 
-}  // namespace tolflash
+}  // namespace image

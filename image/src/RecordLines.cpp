@@ -5,7 +5,7 @@
 
 #include "common/TextFormat.h"
 
-namespace tolflash {
+namespace image {
 namespace {
 
 std::string_view WithoutTrailingBlanks(std::string_view line) {
@@ -114,7 +114,7 @@ const std::vector<uint8_t>& RecordLines::Bytes(size_t index) {
     return m_vBytes;
 }
 
-ToolError RecordLines::NotHexDigit(size_t index) const {
+ImageError RecordLines::NotHexDigit(size_t index) const {
     return Error(
         FormatText("%s in column %zu is not a hex digit", ShownCharacter(m_line[index]).c_str(), index + 1));
 }
@@ -147,4 +147,4 @@ void RecordLines::LeaveRest(Image& image, const std::string& endRecord) {
     }
 }
 
-}  // namespace tolflash
+}  // namespace image

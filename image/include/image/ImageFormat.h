@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "ByteView.h"
+#include "image/ByteView.h"
 
-namespace tolflash {
+namespace image {
 
 enum class ImageFormat { kElf, kIntelHex, kSrecord, kBinary };
 
@@ -19,4 +19,4 @@ const char* ImageFormatName(ImageFormat format);
 // any blank lines) and the extension of `path` (.bin is always a raw binary); nothing when neither tells.
 std::optional<ImageFormat> DetectImageFormat(const std::string& path, ByteView bytes);
 
-}  // namespace tolflash
+}  // namespace image

@@ -1,6 +1,6 @@
-#include "ImageReaders.h"
+#include "image/ImageReaders.h"
 
-namespace tolflash {
+namespace image {
 
 Image ReadBinaryImage(const std::string& source, ByteView bytes, uint32_t base) {
     Image image(source);
@@ -8,4 +8,4 @@ Image ReadBinaryImage(const std::string& source, ByteView bytes, uint32_t base) 
     return image;
 }
 
-}  // namespace tolflash
+}  // namespace image

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "ByteView.h"
-#include "Image.h"
+#include "image/ByteView.h"
+#include "image/Image.h"
 
-namespace tolflash {
+namespace image {
 
 // The PT_LOAD segments' file bytes at their physical addresses; the bytes beyond a segment's file size (its
 // zero-initialised part) are not part of the image. Only 32-bit ARM files are taken; the image keeps the data
@@ -24,4 +24,4 @@ Image ReadSrecordImage(const std::string& source, ByteView bytes, bool allowInco
 // All the bytes from `base` on.
 Image ReadBinaryImage(const std::string& source, ByteView bytes, uint32_t base);
 
-}  // namespace tolflash
+}  // namespace image

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "ByteView.h"
-#include "Image.h"
-#include "ToolError.h"
+#include "image/ByteView.h"
+#include "image/Image.h"
+#include "image/ImageError.h"
 
-namespace tolflash {
+namespace image {
 
 // A character as a message shows it: a printable one in quotes, any other by its code.
 std::string ShownCharacter(char c);
@@ -37,7 +37,7 @@ class RecordLines {
 
     // "source: line: what", the line being the current one (the last one at the end of the file).
     std::string Located(const std::string& what) const;
-    ToolError Error(const std::string& what) const { return InputError(Located(what)); }
+    ImageError Error(const std::string& what) const { return InputError(Located(what)); }
     // Adds `count` bytes at `address` to `image`, refusing bytes beyond 0xFFFFFFFF by the line.
     void AddData(Image& image, uint64_t address, const uint8_t* data, size_t count) const;
     // A sign that the file may be cut short: refused, or with `allowed` kept as a warning.
@@ -46,7 +46,7 @@ class RecordLines {
     void LeaveRest(Image& image, const std::string& endRecord);
 
   private:
-    ToolError NotHexDigit(size_t index) const;
+    ImageError NotHexDigit(size_t index) const;
 
     const std::string& m_sSource;
     std::string_view m_text;
@@ -56,4 +56,4 @@ class RecordLines {
     std::vector<uint8_t> m_vBytes;
 };
 
-}  // namespace tolflash
+}  // namespace image

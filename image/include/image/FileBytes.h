@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "ByteView.h"
+#include "image/ByteView.h"
 
-namespace tolflash {
+namespace image {
 
 class FileBytes {
   public:
@@ -30,4 +30,4 @@ class FileBytes {
     size_t m_uiCapacity = 0;
 };
 
-}  // namespace tolflash
+}  // namespace image

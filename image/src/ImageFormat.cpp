@@ -1,4 +1,4 @@
-#include "ImageFormat.h"
+#include "image/ImageFormat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace tolflash {
+namespace image {
 namespace {
 
 const std::vector<std::pair<std::string, ImageFormat>>& FormatNames() {
@@ -97,4 +97,4 @@ std::optional<ImageFormat> DetectImageFormat(const std::string& path, ByteView b
     return byContent ? byContent : byExtension;
 }
 
-}  // namespace tolflash
+}  // namespace image

@@ -4,11 +4,11 @@
 
 #include <utility>
 
-#include "ImageReaders.h"
-#include "ToolError.h"
 #include "hostkit/ElfProgram.h"
+#include "image/ImageError.h"
+#include "image/ImageReaders.h"
 
-namespace tolflash {
+namespace image {
 namespace {
 
 // The common machines by name, any other by its number alone.
@@ -46,11 +46,11 @@ Image ReadElfImage(const std::string& source, ByteView bytes) {
             image.Add(segment.uiAddress, segment.vBytes.data(), segment.vBytes.size());
         }
         return image;
-    } catch (const ToolError&) {
+    } catch (const ImageError&) {
         throw;
     } catch (const std::runtime_error& error) {
         throw InputError(source + ": " + error.what());
     }
 }
 
-}  // namespace tolflash
+}  // namespace image

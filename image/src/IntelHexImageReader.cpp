@@ -1,11 +1,11 @@
 // Intel HEX: records of type 00 (data), 01 (end of file), 02 and 04 (extended segment and extended linear
 // address: the base of the data records that follow) and 03 and 05 (start address, which a flash load does
 // not use). A data record's bytes follow each other from its address on, also across a 64 KiB boundary.
-#include "ImageReaders.h"
 #include "RecordLines.h"
 #include "common/TextFormat.h"
+#include "image/ImageReaders.h"
 
-namespace tolflash {
+namespace image {
 namespace {
 
 constexpr size_t kFrameBytes = 5;  // length, address (2), type and checksum around the data
@@ -108,4 +108,4 @@ Image ReadIntelHexImage(const std::string& source, ByteView bytes, bool allowInc
     return IntelHexReader(source, bytes, allowIncomplete).Read();
 }
 
-}  // namespace tolflash
+}  // namespace image

@@ -1,4 +1,4 @@
-#include "FileBytes.h"
+#include "image/FileBytes.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <utility>
 
-#include "ToolError.h"
+#include "image/ImageError.h"
 
-namespace tolflash {
+namespace image {
 namespace {
 
 constexpr size_t kChunkBytes = 1 << 16;
@@ -62,4 +62,4 @@ void FileBytes::Grow(size_t capacity) {
     m_uiCapacity = capacity;
 }
 
-}  // namespace tolflash
+}  // namespace image

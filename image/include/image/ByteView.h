@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolflash {
+namespace image {
 
 class ByteView {
   public:
@@ -30,4 +30,4 @@ class ByteView {
     size_t m_uiSize = 0;
 };
 
-}  // namespace tolflash
+}  // namespace image

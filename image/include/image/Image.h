@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tolflash {
+namespace image {
 
 struct ImageBlock {
     uint32_t uiAddress = 0;
@@ -60,4 +60,4 @@ class Image {
     std::optional<bool> m_bDeclaredBigEndian;
 };
 
-}  // namespace tolflash
+}  // namespace image
