@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "PatternImage.h"
 #include "TempDirectory.h"
 #include "ToolRunner.h"
 
@@ -20,16 +21,10 @@ inline bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// A block of test image bytes at an address.
-struct Block {
-    uint32_t uiAddress;
-    uint32_t uiLength;
-};
+using test_support::Block;
+using test_support::IntelHex;
+using test_support::PatternByte;
 
-// The image byte at `address`: never 0xFF, so that every programmed byte differs from erased flash.
-uint8_t PatternByte(uint32_t address);
-// An Intel HEX image of the blocks, filled with PatternByte (extended linear addresses, 16 bytes a record).
-std::string IntelHex(const std::vector<Block>& blocks);
 // Expects the blocks that a traced run handed to the plug-in to program (its WriteData calls, verify-only
 // ones left out), read from the plug-in's trace (--trace FILE), to be `expected`, in order.
 void ExpectProgrammedBlocks(const std::string& tracePath, const std::vector<Block>& expected);

@@ -9,11 +9,6 @@
 
 namespace cli_test {
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 ToolRun RunTolflash(const std::vector<std::string>& arguments, const std::string& workingDirectory) {
     return ToolProcess(arguments, workingDirectory).Finish();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BackgroundProcess.h"
+#include "PatternImage.h"
 
 namespace cli_test {
 
@@ -24,6 +25,6 @@ class ToolProcess : public test_support::BackgroundProcess {
         : BackgroundProcess(TOLFLASH_BINARY, arguments, workingDirectory, stallAfter) {}
 };
 
-std::string ReadWholeFile(const std::string& path);
+using test_support::ReadWholeFile;
 
 }  // namespace cli_test

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "ImageFixture.h"
+#include "PatternImage.h"
 #include "TempDirectory.h"
-#include "ToolRunner.h"
 #include "common/TextFormat.h"
 
 namespace {
@@ -69,10 +69,10 @@ TEST(RecordImageTest, WellFormedFilesGiveTheirBlocksWithoutWarnings) {
 
 TEST(RecordImageTest, AFileThatMayBeCutShortIsRefusedOrWhenAllowedTakenWithAWarning) {
     test_support::TempDirectory directory;
-    const std::vector<uint8_t> binary = BytesOf(cli_test::ReadWholeFile(kExamples + "blinky.bin"));
+    const std::vector<uint8_t> binary = BytesOf(test_support::ReadWholeFile(kExamples + "blinky.bin"));
     const std::vector<uint8_t> first0x50(binary.begin(), binary.begin() + 0x50);
-    directory.WriteFile("half.hex", FirstLines(cli_test::ReadWholeFile(kExamples + "blinky.hex"), 5));
-    directory.WriteFile("half.srec", FirstLines(cli_test::ReadWholeFile(kExamples + "blinky.srec"), 6));
+    directory.WriteFile("half.hex", FirstLines(test_support::ReadWholeFile(kExamples + "blinky.hex"), 5));
+    directory.WriteFile("half.srec", FirstLines(test_support::ReadWholeFile(kExamples + "blinky.srec"), 6));
     directory.WriteFile("count.s19", "S1050010AABB85\nS1040012CC1D\nS5030003F9\nS9030000FC\n");
     struct Case {
         const char* file;
@@ -94,7 +94,7 @@ TEST(RecordImageTest, AFileThatMayBeCutShortIsRefusedOrWhenAllowedTakenWithAWarn
     for (const Case& c : cases) {
         const std::string path = directory.Path() + c.file;
         const image_test::Refusal refusal = image_test::RefusalOf(RequestFor(path));
-        EXPECT_EQ(refusal.code, tolflash::ExitCode::kInputError) << c.file;
+        EXPECT_EQ(refusal.kind, image::ImageError::Kind::kUnusableInput) << c.file;
         EXPECT_EQ(refusal.sMessage, path + ": " + c.what + "; --allow-incomplete loads it all the same");
 
         const image::Image image = image::LoadImage(RequestFor(path, true));
@@ -215,7 +215,7 @@ TEST(RecordImageTest, MalformedRecordsAreRefusedByFileAndLine) {
         directory.WriteFile(c.file, c.text);
         const std::string path = directory.Path() + c.file;
         const image_test::Refusal refusal = image_test::RefusalOf(RequestFor(path, true));
-        EXPECT_EQ(refusal.code, tolflash::ExitCode::kInputError) << c.file;
+        EXPECT_EQ(refusal.kind, image::ImageError::Kind::kUnusableInput) << c.file;
         EXPECT_EQ(refusal.sMessage, path + ": " + c.what);
     }
 }

@@ -11,11 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "ImageErrors.h"
 #include "ImageFixture.h"
+#include "PatternImage.h"
 #include "TempDirectory.h"
-#include "TolflashFixture.h"
-#include "ToolRunner.h"
+#include "image/ImageError.h"
 #include "image/ImageLoader.h"
 #include "image/ImageReaders.h"
 
@@ -24,7 +23,6 @@ namespace {
 using image::ImageBlock;
 using image::ImageRequest;
 using image_test::BytesOf;
-using tolflash::ExitCode;
 
 const std::string kExamples = TOLVARIC_EXAMPLE_IMAGES;
 
@@ -37,7 +35,7 @@ image::ImageRequest RequestWithBase(const std::string& path, std::optional<uint3
 TEST(ImageLoaderTest, EveryFormatOfTheExampleGivesTheBytesOfTheRawBinary) {
     // The ELF's data segment runs at 0x08000000 but is loaded right after the code: only its physical
     // address may count, and its zero-initialised part must not appear.
-    const std::vector<uint8_t> binary = BytesOf(cli_test::ReadWholeFile(kExamples + "blinky.bin"));
+    const std::vector<uint8_t> binary = BytesOf(test_support::ReadWholeFile(kExamples + "blinky.bin"));
     ASSERT_FALSE(binary.empty());
     for (const char* file : {"blinky.elf", "blinky.hex", "blinky.srec"}) {
         const image::Image image = image::LoadImage(image_test::RequestFor(kExamples + file));
@@ -64,11 +62,11 @@ TEST(ImageLoaderTest, AFileOfNoToldFormatIsAUsageErrorLikeABinaryWithoutItsBase)
     const std::string dat = directory.Path() + "firmware.dat";
     const std::string bin = directory.Path() + "firmware.bin";
     const image_test::Refusal untold = image_test::RefusalOf(image_test::RequestFor(dat));
-    EXPECT_EQ(untold.code, ExitCode::kUsageError);
+    EXPECT_EQ(untold.kind, image::ImageError::Kind::kBadRequest);
     EXPECT_EQ(untold.sMessage,
               dat + ": unknown image format; give --format, or --base ADDRESS for a raw binary image");
     const image_test::Refusal noBase = image_test::RefusalOf(image_test::RequestFor(bin));
-    EXPECT_EQ(noBase.code, ExitCode::kUsageError);
+    EXPECT_EQ(noBase.kind, image::ImageError::Kind::kBadRequest);
     EXPECT_EQ(noBase.sMessage, bin + ": a raw binary image needs --base ADDRESS");
     for (const std::string& path : {dat, bin}) {
         image_test::ExpectBlocks(image::LoadImage(RequestWithBase(path, 0x40)), {{0x40, {0x12, 0x34}}}, path);
@@ -87,23 +85,26 @@ TEST(ImageLoaderTest, BadFilesAreRefusedWithTheirNameAndWhatIsWrong) {
     directory.MakeDirectory("images.hex");
     struct Case {
         std::string file;
-        ExitCode code;
+        image::ImageError::Kind kind;
         std::string expected;
         std::optional<uint32_t> base;
     };
     const Case cases[] = {
-        {"overlap.hex", ExitCode::kInputError, "data at 0x00000002 overlaps", std::nullopt},
-        {"checksum.hex", ExitCode::kInputError, "checksum.hex: 2: checksum mismatch", std::nullopt},
-        {"raw.bin", ExitCode::kInputError, "beyond the 32-bit address space", 0xFFFFFFFE},
-        {"empty.hex", ExitCode::kInputError, "no data", std::nullopt},
-        {"truncated.elf", ExitCode::kInputError, "truncated.elf: ", std::nullopt},
-        {"missing.hex", ExitCode::kInputError, "missing.hex: no such image file", std::nullopt},
-        {"images.hex", ExitCode::kInputError, "images.hex: is a directory, not an image file", std::nullopt},
+        {"overlap.hex", image::ImageError::Kind::kUnusableInput, "data at 0x00000002 overlaps", std::nullopt},
+        {"checksum.hex", image::ImageError::Kind::kUnusableInput, "checksum.hex: 2: checksum mismatch",
+         std::nullopt},
+        {"raw.bin", image::ImageError::Kind::kUnusableInput, "beyond the 32-bit address space", 0xFFFFFFFE},
+        {"empty.hex", image::ImageError::Kind::kUnusableInput, "no data", std::nullopt},
+        {"truncated.elf", image::ImageError::Kind::kUnusableInput, "truncated.elf: ", std::nullopt},
+        {"missing.hex", image::ImageError::Kind::kUnusableInput, "missing.hex: no such image file",
+         std::nullopt},
+        {"images.hex", image::ImageError::Kind::kUnusableInput,
+         "images.hex: is a directory, not an image file", std::nullopt},
     };
     for (const Case& c : cases) {
         const image_test::Refusal refusal =
             image_test::RefusalOf(RequestWithBase(directory.Path() + c.file, c.base));
-        EXPECT_EQ(refusal.code, c.code) << c.file;
+        EXPECT_EQ(refusal.kind, c.kind) << c.file;
         EXPECT_NE(refusal.sMessage.find(c.expected), std::string::npos) << c.file << ": " << refusal.sMessage;
         EXPECT_NE(refusal.sMessage.find(c.file), std::string::npos) << refusal.sMessage;
     }
@@ -135,7 +136,7 @@ TEST(ImageTest, BytesBeyondTheLastAddressAreRefusedHoweverTheSumWouldWrap) {
             image.Add(c.address, bytes.data(), c.count);
             ADD_FAILURE() << std::hex << c.address << " + " << c.count << " was taken";
         } catch (const image::ImageError& error) {
-            EXPECT_EQ(tolflash::ToolErrorOf(error).Code(), ExitCode::kInputError);
+            EXPECT_EQ(error.GetKind(), image::ImageError::Kind::kUnusableInput);
             EXPECT_NE(std::string(error.what()).find("lies beyond the 32-bit address space"),
                       std::string::npos);
         }
@@ -171,7 +172,7 @@ TEST(ImageLoaderTest, PiecesNeverCrossAMultipleOfTheBlockSize) {
 std::vector<uint8_t> PatternFrom(uint32_t address, size_t count) {
     std::vector<uint8_t> bytes;
     for (size_t index = 0; index < count; ++index) {
-        bytes.push_back(cli_test::PatternByte(static_cast<uint32_t>(address + index)));
+        bytes.push_back(test_support::PatternByte(static_cast<uint32_t>(address + index)));
     }
     return bytes;
 }
@@ -208,14 +209,14 @@ TEST(ImageTest, BlocksThatGrowByTurnsKeepTheirOwnBytes) {
     const std::vector<uint32_t> starts = {0x0000, 0x4000, 0x2000};
     constexpr uint32_t kRecords = 40;
     constexpr uint32_t kRecordBytes = 16;
-    std::vector<cli_test::Block> records;
+    std::vector<test_support::Block> records;
     for (uint32_t record = 0; record < kRecords; ++record) {
         for (const uint32_t start : starts) {
             records.push_back({start + record * kRecordBytes, kRecordBytes});
         }
     }
     const image::Image image =
-        image::ReadIntelHexImage("turns.hex", BytesOf(cli_test::IntelHex(records)), false);
+        image::ReadIntelHexImage("turns.hex", BytesOf(test_support::IntelHex(records)), false);
     image_test::ExpectBlocks(image,
                              {{0x0000, PatternFrom(0x0000, kRecords * kRecordBytes)},
                               {0x2000, PatternFrom(0x2000, kRecords * kRecordBytes)},
@@ -234,7 +235,7 @@ TEST(ImageLoaderTest, APipeGivesTheImageThatItsFileGives) {
     const std::string command =
         "cd '" + directory.Path() + "' && srec_cat data.bin -binary -offset 0x10000 -o data.hex -intel";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const std::string text = cli_test::ReadWholeFile(directory.Path() + "data.hex");
+    const std::string text = test_support::ReadWholeFile(directory.Path() + "data.hex");
     const std::string pipe = directory.Path() + "pipe.hex";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << text; });

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "ElfBuilder.h"
-#include "ImageErrors.h"
+#include "image/ImageError.h"
 #include "image/ImageLoader.h"
 
 namespace image_test {
 
 struct Refusal {
-    tolflash::ExitCode code = tolflash::ExitCode::kSuccess;
+    image::ImageError::Kind kind = image::ImageError::Kind::kUnusableInput;
     std::string sMessage;
 };
 

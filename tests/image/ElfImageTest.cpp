@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ImageFixture.h"
+#include "PatternImage.h"
 #include "TempDirectory.h"
-#include "ToolRunner.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(ElfImageTest, ArmFilesGiveTheirSegmentAndTheByteOrderTheyDeclare) {
         {directory.Path() + "big.elf", true, {0xFFFFFFFE, {4, 5}}},
         {kExamples + "blinky.elf",
          true,
-         {0, image_test::BytesOf(cli_test::ReadWholeFile(kExamples + "blinky.bin"))}},
+         {0, image_test::BytesOf(test_support::ReadWholeFile(kExamples + "blinky.bin"))}},
     };
     for (const Case& c : cases) {
         const image::Image image = image::LoadImage(RequestFor(c.path));
@@ -57,7 +57,7 @@ TEST(ElfImageTest, AFileForAnotherMachineOrOfAnotherClassIsRefusedByWhatItHolds)
     for (const Case& c : cases) {
         directory.WriteFile(c.file, ElfFile(c.layout, 0x1000, "\x01\x02\x03\x04"));
         const image_test::Refusal refusal = image_test::RefusalOf(RequestFor(directory.Path() + c.file));
-        EXPECT_EQ(refusal.code, tolflash::ExitCode::kInputError) << c.file;
+        EXPECT_EQ(refusal.kind, image::ImageError::Kind::kUnusableInput) << c.file;
         EXPECT_EQ(refusal.sMessage, directory.Path() + c.file + ": " + c.expected);
     }
 }
