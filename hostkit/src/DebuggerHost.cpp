@@ -8,6 +8,7 @@
 
 #include "common/TextFormat.h"
 #include "tolvaric/HostRegisterIds.h"
+#include "tolvaric/PropertyNames.h"
 
 namespace hostkit {
 namespace {
@@ -189,7 +190,7 @@ const char* DebuggerHost::Reserved15() {
 }
 
 std::chrono::milliseconds DebuggerHost::RunTimeout() const {
-    const std::optional<std::string> text = m_properties.Find("FlashTimeoutValue");
+    const std::optional<std::string> text = m_properties.Find(tolvaric::kFlashTimeoutValue);
     if (text && !text->empty() && text->find_first_not_of("0123456789") == std::string::npos &&
         text->size() < 9) {
         const long seconds = std::stol(*text);

@@ -2,6 +2,7 @@
 
 #include "boundary/Trace.h"
 #include "config/XMLConfigReader.h"
+#include "tolvaric/PropertyNames.h"
 
 FlashTolvaric::FlashTolvaric(IFlashHost* host, const std::string& targetName, const std::string& cpuIsaName,
                              const std::string&)
@@ -53,7 +54,7 @@ bool FlashTolvaric::IsFlashAddress(uint32_t address) {
     if (IsAddressInRanges(address, offset, false)) {
         return true;
     }
-    if (GetBoolPropertyOr("FlashAutoECCSetting", false)) {
+    if (GetBoolPropertyOr(tolvaric::kFlashAutoECCSetting, false)) {
         return false;
     }
     return IsAddressInRanges(address, offset, true);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "boundary/FlashTolvaric.h"
+#include "tolvaric/PropertyNames.h"
 
 namespace {
 
@@ -77,14 +78,14 @@ void FlashTolvaric::PerformOperation(const std::string& operation) {
 }
 
 void FlashTolvaric::CheckProfilingOptions() {
-    if (GetBoolProperty("FlashAutoECCSetting")) {
+    if (GetBoolProperty(tolvaric::kFlashAutoECCSetting)) {
         throw std::runtime_error("Auto ECC Generation cannot be enabled when doing a flash profiling");
     }
-    if (GetBoolProperty("FlashRangeToggle")) {
+    if (GetBoolProperty(tolvaric::kFlashRangeToggle)) {
         throw std::runtime_error(
             "Cannot perform flash profiling on a range.  Specific flash sectors must be selected");
     }
-    if (GetStringProperty("FlashEraseSelection") == kNecessarySectorsOnly) {
+    if (GetStringProperty(tolvaric::kFlashEraseSelection) == kNecessarySectorsOnly) {
         throw std::runtime_error(
             "Cannot perform flash profiling on necessary sectors only.  Specific flash sectors must be "
             "selected");

@@ -7,6 +7,7 @@
 #include "common/Platform.h"
 #include "config/PartIdentification.h"
 #include "config/XMLConfigReader.h"
+#include "tolvaric/PropertyNames.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ std::string ReadDeviceDescription(FlashTolvaric& device, XMLConfigReader& reader
 }  // namespace
 
 void FlashTolvaric::LoadConfiguration() {
-    if (GetBoolPropertyOr("FlashResetOnConnect", false)) {
+    if (GetBoolPropertyOr(tolvaric::kFlashResetOnConnect, false)) {
         ResetTarget(1);
     }
     if (m_sTargetName.empty()) {

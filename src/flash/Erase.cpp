@@ -9,6 +9,7 @@
 #include "flash/RangeText.h"
 #include "tolvaric/AlgorithmFiles.h"
 #include "tolvaric/AlgorithmStatus.h"
+#include "tolvaric/PropertyNames.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ bool IsSelected(FlashTolvaric& device, const FlashSector& sector, bool rangeMode
         return device.SectorWithinGivenRanges(sector.uiStartAddress,
                                               LastAddressOf(sector.uiStartAddress, sector.uiLength));
     }
-    return device.GetBoolPropertyOr("FlashBank" + sector.sBank + "Sector" + sector.sNumber, false);
+    return device.GetBoolPropertyOr(tolvaric::SectorPropertyName(sector.sBank, sector.sNumber), false);
 }
 
 // The erasable sectors of every bank, bank by bank, that the user's ticks or ranges select.
@@ -93,7 +94,7 @@ void FlashTolvaric::Erase(bool rangeMode) {
     TOLVARIC_TRACE(kTraceEntry, "FlashTolvaric::Erase()");
     if (rangeMode) {
         RequireCompleteRange(m_vRanges);
-    } else if (GetStringProperty("FlashEraseSelection") == kNecessarySectorsOnly) {
+    } else if (GetStringProperty(tolvaric::kFlashEraseSelection) == kNecessarySectorsOnly) {
         throw std::runtime_error(
             "Selected erase option cannot be applied for a standalone erase operation. Please change your "
             "settings "
@@ -140,9 +141,9 @@ void FlashTolvaric::SectorErase(uint32_t start, uint32_t end) {
 
 bool FlashTolvaric::IsRangeOptionEnabled() {
     TOLVARIC_TRACE(kTraceEntry, "FlashTolvaric::IsRangeOptionEnabled()");
-    const bool on = GetBoolProperty("FlashRangeToggle");
+    const bool on = GetBoolProperty(tolvaric::kFlashRangeToggle);
     if (on && m_vRanges.empty()) {
-        const std::string text = GetStringProperty("FlashRangeAddr");
+        const std::string text = GetStringProperty(tolvaric::kFlashRangeAddr);
         if (IsVerboseMode()) {
             ShowMessage("Using Range Mode with the following range(s): " + text);
         }

@@ -9,6 +9,7 @@
 #include "common/TextFormat.h"
 #include "flash/SRecord.h"
 #include "tolvaric/AlgorithmFiles.h"
+#include "tolvaric/PropertyNames.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void FlashTolvaric::InitializeDevice() {
 }
 
 std::string FlashTolvaric::GetCrystalFrequency(double minimum, double maximum) {
-    const std::string text = GetStringProperty("FlashCrystalFreq");
+    const std::string text = GetStringProperty(tolvaric::kFlashCrystalFreq);
     std::istringstream stream(text);
     double value = 0;
     if (!(stream >> value)) {

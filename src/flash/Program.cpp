@@ -17,6 +17,7 @@
 #include "config/DecimalNumber.h"
 #include "tolvaric/AlgorithmFiles.h"
 #include "tolvaric/AlgorithmStatus.h"
+#include "tolvaric/PropertyNames.h"
 
 namespace {
 
@@ -108,14 +109,14 @@ void ProgramCall::Prepare(uint32_t address, int32_t length) {
     m_uiBankNumber = ParseUnsignedDecimal(bank.sNumber);
     m_uiControlRegister = bank.uiControlRegister;
     m_uiClock = m_device.m_uiPllFrequency >> 1;
-    m_verifyMode = ParseVerifyMode(m_device.GetStringProperty("FlashVerifySetting"));
-    if (!m_bVerifyOnly && m_device.GetBoolProperty("FlashBlankCheckToggle")) {
+    m_verifyMode = ParseVerifyMode(m_device.GetStringProperty(tolvaric::kFlashVerifySetting));
+    if (!m_bVerifyOnly && m_device.GetBoolProperty(tolvaric::kFlashBlankCheckToggle)) {
         m_device.BlankCheckByMemoryRange(address, static_cast<uint32_t>(length), m_uiControlRegister,
                                          m_uiBankNumber);
     }
     m_device.LoadAlgorithm(m_sFile);
     m_device.CheckApiVersion();
-    if (!m_bVerifyOnly && m_device.GetBoolPropertyOr("FlashAutoECCSetting", false)) {
+    if (!m_bVerifyOnly && m_device.GetBoolPropertyOr(tolvaric::kFlashAutoECCSetting, false)) {
         m_autoEccFlag = m_device.GetSymbolAddress("useAutoEccGeneration");
         m_device.WriteTargetWord(*m_autoEccFlag, 1, m_usPage);
     }
@@ -303,7 +304,7 @@ void FlashTolvaric::Program(const unsigned char* data, uint32_t address, int32_t
                    address, static_cast<uint32_t>(length), static_cast<int>(static_cast<int16_t>(page)));
     std::string file = tolvaric::kProgramAlgorithm;
     if (!verifyOnly && (InFlashRange(m_ProgramFlashOtp, address) || InFlashRange(m_DataFlashOtp, address))) {
-        if (!GetBoolPropertyOr("FlashEnableOTP", true)) {
+        if (!GetBoolPropertyOr(tolvaric::kFlashEnableOTP, true)) {
             ShowMessage(kOtpSkippedNote);
             TOLVARIC_TRACE(kTraceExit, "FlashTolvaric::Program()");
             return;

@@ -2,9 +2,10 @@
 // breakpoint, run with diagnostics on failure, breakpoint removal. Judging the status is left to the caller.
 #include "boundary/FlashTolvaric.h"
 #include "tolvaric/AlgorithmStatus.h"
+#include "tolvaric/PropertyNames.h"
 
 bool FlashTolvaric::IsVerboseMode() {
-    return GetBoolProperty("FlashVerboseMode");
+    return GetBoolProperty(tolvaric::kFlashVerboseMode);
 }
 
 namespace {

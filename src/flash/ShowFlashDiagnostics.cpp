@@ -1,5 +1,6 @@
 #include "boundary/FlashTolvaric.h"
 #include "common/TextFormat.h"
+#include "tolvaric/PropertyNames.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr DiagnosticRegister kDiagnosticRegisters[] = {
 }  // namespace
 
 void FlashTolvaric::ShowFlashDiagnostics() {
-    if (!GetBoolProperty("FlashDiagnostics")) {
+    if (!GetBoolProperty(tolvaric::kFlashDiagnostics)) {
         return;
     }
     ShowMessage("-- Displaying Flash Diagnostic information --");

@@ -10,6 +10,7 @@
 #include "common/TextFormat.h"
 #include "config/AddressArea.h"
 #include "flash/RangeText.h"
+#include "tolvaric/PropertyNames.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ std::vector<Piece> CutAtBankAreas(FlashTolvaric& device, uint32_t address, uint3
 void FlashTolvaric::WriteDataToFlash(const unsigned char* data, uint32_t address, uint32_t length,
                                      uint16_t page) {
     RefuseWrappingBlock(address, length);
-    const bool verifyOnly = GetBoolPropertyOr("FlashProgramVerifyOnly", false);
+    const bool verifyOnly = GetBoolPropertyOr(tolvaric::kFlashProgramVerifyOnly, false);
     if (m_vRanges.empty() && !IsRangeOptionEnabled()) {
         WriteDataToFlashInternal(data, address, length, page, false, verifyOnly);
         return;
@@ -111,7 +112,7 @@ void FlashTolvaric::WriteDataToFlashInternal(const unsigned char* data, uint32_t
         YieldToHost();
     }
     if (!m_bFlashErased && !verifyOnly) {
-        if (!rangeMode && GetStringProperty("FlashEraseSelection") == kNecessarySectorsOnly) {
+        if (!rangeMode && GetStringProperty(tolvaric::kFlashEraseSelection) == kNecessarySectorsOnly) {
             SectorErase(address, address + length);
         } else {
             Erase(!m_vRanges.empty());

@@ -11,6 +11,7 @@
 #include "boundary/Trace.h"
 #include "common/TextFormat.h"
 #include "tolvaric/FlashFailureTexts.h"
+#include "tolvaric/PropertyNames.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ class ComparisonLog {
 void FlashTolvaric::CompareProfiles(const std::vector<ProfileRecord>& baseline,
                                     const std::vector<ProfileRecord>& results) {
     TOLVARIC_TRACE(kTraceEntry, "FlashTolvaric::CompareProfiles()");
-    ComparisonLog log(GetStringProperty("FlashProfileOutput"));
+    ComparisonLog log(GetStringProperty(tolvaric::kFlashProfileOutput));
     std::ostringstream comparing;
     comparing << "Comparing using "
               << "Vt_Min_Limit = " << m_usVtMinLimit << ", "

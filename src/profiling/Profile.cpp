@@ -12,11 +12,11 @@
 #include "boundary/FlashTolvaric.h"
 #include "boundary/Trace.h"
 #include "tolvaric/AlgorithmFiles.h"
+#include "tolvaric/PropertyNames.h"
 
 namespace {
 
 constexpr uint32_t kResetMode = 1;
-constexpr const char* kTimeoutProperty = "FlashTimeoutValue";
 constexpr uint32_t kTimeoutFactor = 30;
 
 // The banks profiling knows, with their sector counts, in the order of the selection list and result table.
@@ -59,11 +59,11 @@ struct ProfilingClock {
 
 ProfilingClock ReadProfilingClock(FlashTolvaric& device) {
     ProfilingClock clock;
-    device.ExtractHexValueOfProperty("FlashProfilePLL1", clock.uiPllCtrl1);
-    device.ExtractHexValueOfProperty("FlashProfilePLL2", clock.uiPllCtrl2);
-    device.ExtractHexValueOfProperty("FlashProfileHCLK", clock.usHclk);
-    device.ExtractHexValueOfProperty("FlashProfileRWAIT", clock.ucRwait);
-    device.ExtractHexValueOfProperty("FlashProfileEWAIT", clock.ucEwait);
+    device.ExtractHexValueOfProperty(tolvaric::kFlashProfilePLL1, clock.uiPllCtrl1);
+    device.ExtractHexValueOfProperty(tolvaric::kFlashProfilePLL2, clock.uiPllCtrl2);
+    device.ExtractHexValueOfProperty(tolvaric::kFlashProfileHCLK, clock.usHclk);
+    device.ExtractHexValueOfProperty(tolvaric::kFlashProfileRWAIT, clock.ucRwait);
+    device.ExtractHexValueOfProperty(tolvaric::kFlashProfileEWAIT, clock.ucEwait);
     return clock;
 }
 
@@ -165,11 +165,11 @@ std::vector<ProfileRecord> FlashTolvaric::Profile(bool compare) {
         ShowMessage("Performing Profiling.");
     }
     ResetTarget(kResetMode);
-    const std::string timeout = GetStringProperty(kTimeoutProperty);
+    const std::string timeout = GetStringProperty(tolvaric::kFlashTimeoutValue);
     // From here every way out puts the user's time-out back: a failed run right after its diagnostics, any
     // other failure while the guards unwind, the normal path after the report.
-    std::optional<PropertyRestoreGuard> userTimeout(
-        SetStringPropertyGuarded(kTimeoutProperty, RaisedTimeout(ParseTimeout(timeout)), timeout));
+    std::optional<PropertyRestoreGuard> userTimeout(SetStringPropertyGuarded(
+        tolvaric::kFlashTimeoutValue, RaisedTimeout(ParseTimeout(timeout)), timeout));
     const std::function<void()> restoreTimeout = [&userTimeout] { userTimeout.reset(); };
     const ProfilingClock clock = ReadProfilingClock(*this);
     StartDevice(*this, clock, restoreTimeout);
@@ -190,7 +190,7 @@ std::vector<SectorSelection> FlashTolvaric::BuildSectorSelection() {
     for (const ProfiledBank& bank : kProfiledBanks) {
         for (uint32_t sector = 0; sector < bank.uiSectors; ++sector) {
             const std::string name =
-                "FlashBank" + std::to_string(bank.uiBank) + "Sector" + std::to_string(sector);
+                tolvaric::SectorPropertyName(std::to_string(bank.uiBank), std::to_string(sector));
             const char* value = m_pHost->GetProperty(name.c_str());
             selection.push_back(SectorSelection{
                 bank.uiBank, sector, value != nullptr && std::string(value) == "1", value != nullptr});

@@ -12,6 +12,7 @@
 
 #include "boundary/FlashTolvaric.h"
 #include "common/TextFormat.h"
+#include "tolvaric/PropertyNames.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ std::vector<ProfileRecord> FlashTolvaric::ReadProfileResults(const std::vector<S
 
 void FlashTolvaric::WriteProfileReport(bool verbose, const std::vector<ProfileRecord>& results,
                                        std::vector<SectorSelection> selection, bool compare) {
-    const std::string path = GetStringProperty("FlashProfileOutput");
+    const std::string path = GetStringProperty(tolvaric::kFlashProfileOutput);
     if (!verbose && path.empty()) {
         return;
     }
