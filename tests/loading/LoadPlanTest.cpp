@@ -3,6 +3,8 @@
 // whole correction units with automatic ECC), and the dry run's count of sectors, bytes and blocks per bank.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CloseBlocks.h"
 #include "CorrectionUnits.h"
 #include "DryRun.h"
@@ -177,15 +179,14 @@ TEST(LoadPlanTest, HandsCloseBlocksOfOneErasedAreaAsOne) {
         EXPECT_EQ(SpansOf(handed), c.handed);
         // The image's bytes stay where they were, the gaps hold the erased value.
         for (const ImageBlock& piece : handed) {
-            for (uint64_t at = piece.uiAddress; at < piece.End(); ++at) {
-                uint8_t expected = tolflash::kErasedValue;
-                for (const ImageBlock& block : c.blocks) {
-                    if (block.uiAddress <= at && at < block.End()) {
-                        expected = block.vBytes[at - block.uiAddress];
-                    }
+            std::vector<uint8_t> expected(piece.vBytes.size(), tolflash::kErasedValue);
+            for (const ImageBlock& block : c.blocks) {
+                for (uint64_t at = std::max<uint64_t>(block.uiAddress, piece.uiAddress);
+                     at < std::min(block.End(), piece.End()); ++at) {
+                    expected[at - piece.uiAddress] = block.vBytes[at - block.uiAddress];
                 }
-                ASSERT_EQ(piece.vBytes[at - piece.uiAddress], expected) << std::hex << at;
             }
+            EXPECT_EQ(piece.vBytes, expected) << "at " << Span{piece.uiAddress, piece.vBytes.size()};
         }
     }
 }

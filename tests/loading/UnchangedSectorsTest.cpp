@@ -4,6 +4,8 @@
 // the load's properties are back afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DriverFixture.h"
 #include "LoadPlan.h"
 #include "UnchangedSectors.h"
@@ -97,8 +99,8 @@ TEST(UnchangedSectorsTest, LeavesOutTheUnitsThatHoldWhatTheLoadWouldLeave) {
         EXPECT_EQ(unchanged, c.unchanged);
         EXPECT_EQ(SpansOf(outcome.vBlocks), c.left);
         const std::vector<std::string>& journal = rig.model.Journal();
-        ASSERT_EQ(journal.size(), c.comparisons == 0 ? 0 : c.comparisons + 1);
-        for (size_t i = 0; i < c.comparisons; ++i) {
+        EXPECT_EQ(journal.size(), c.comparisons == 0 ? 0 : c.comparisons + 1);
+        for (size_t i = 0; i < std::min(c.comparisons, journal.size()); ++i) {
             EXPECT_NE(journal[i].find("compare (Fast Verify)"), std::string::npos) << journal[i];
         }
         EXPECT_EQ(rig.host.Property("FlashProgramVerifyOnly"), std::string("0"));
