@@ -1,6 +1,7 @@
 #include "CommandResults.h"
 
 #include "Console.h"
+#include "InfoReport.h"
 #include "common/TextFormat.h"
 
 namespace tolflash {
@@ -104,6 +105,18 @@ toml::table JsonFields(const ResetResult&) {
 
 std::string SummaryText(const ResetResult& result) {
     return ResetText(*result.done);
+}
+
+toml::table JsonFields(const InfoResult& result) {
+    toml::table fields;
+    if (result.shown) {
+        AddDeviceInfoJson(*result.shown, result.sTargetName, fields);
+    }
+    return fields;
+}
+
+std::string SummaryText(const InfoResult&) {
+    return "";
 }
 
 toml::table JsonFields(const ReportResult& result) {

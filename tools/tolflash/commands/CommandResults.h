@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "DeviceDescription.h"
 #include "Measurement.h"
 #include "Target.h"
 
@@ -56,7 +57,13 @@ struct ResetResult {
     std::optional<ResetDone> done;
 };
 
-// The device and support reports write their JSON fields as they show their lines.
+// The device the info command showed.
+struct InfoResult {
+    std::optional<DeviceDescription> shown;
+    std::string sTargetName;
+};
+
+// The support list writes its JSON fields as it shows its lines.
 struct ReportResult {
     toml::table fields;
 };
@@ -76,6 +83,8 @@ toml::table JsonFields(const ReadResult& result);
 std::string SummaryText(const ReadResult& result);
 toml::table JsonFields(const ResetResult& result);
 std::string SummaryText(const ResetResult& result);
+toml::table JsonFields(const InfoResult& result);
+std::string SummaryText(const InfoResult& result);
 toml::table JsonFields(const ReportResult& result);
 std::string SummaryText(const ReportResult& result);
 

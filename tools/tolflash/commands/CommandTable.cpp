@@ -44,7 +44,7 @@ void Written(const Invocation& invocation, const SettingLayers& layers, Console&
 void RunCommand(const Invocation& invocation, const SettingLayers& layers, Console& console,
                 CommandResult& result) {
     static const std::map<std::string, Command> commands = {
-        {"info", Written<ReportResult, Info>},
+        {"info", Written<InfoResult, Info>},
         {"program", Written<LoadResult, ProgramOrVerify>},
         {"verify", Written<LoadResult, ProgramOrVerify>},
         {"erase", Written<EraseResult, Erase>},

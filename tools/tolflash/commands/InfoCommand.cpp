@@ -7,13 +7,15 @@
 
 namespace tolflash {
 
-void Info(const Invocation& invocation, const SettingLayers& layers, Console& console, ReportResult& result) {
+void Info(const Invocation& invocation, const SettingLayers& layers, Console& console, InfoResult& result) {
     const SettingValues values = layers.Merged();
     const OperationSettings settings = ReadOperationSettings(values);
     Session session(values, console);
     const Preparation preparation = Describe(session, invocation.sCommand, layers);
     Connect(session, preparation);
-    ReportDeviceInfo(preparation.description, session.GetTarget().Name(), console, result.fields);
+    result.sTargetName = session.GetTarget().Name();
+    ShowDeviceInfo(preparation.description, result.sTargetName, console);
+    result.shown = preparation.description;
     WriteLayout(settings.layoutSvg, session, preparation.description, {}, invocation.sCommand);
 }
 

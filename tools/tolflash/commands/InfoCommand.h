@@ -9,6 +9,6 @@
 
 namespace tolflash {
 
-void Info(const Invocation& invocation, const SettingLayers& layers, Console& console, ReportResult& result);
+void Info(const Invocation& invocation, const SettingLayers& layers, Console& console, InfoResult& result);
 
 }  // namespace tolflash
