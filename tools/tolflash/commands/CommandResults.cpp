@@ -119,11 +119,13 @@ std::string SummaryText(const InfoResult&) {
     return "";
 }
 
-toml::table JsonFields(const ReportResult& result) {
-    return result.fields;
+toml::table JsonFields(const ListResult& result) {
+    toml::table fields;
+    AddSupportJson(result.listing, fields);
+    return fields;
 }
 
-std::string SummaryText(const ReportResult&) {
+std::string SummaryText(const ListResult&) {
     return "";
 }
 

@@ -11,6 +11,7 @@
 
 #include "DeviceDescription.h"
 #include "Measurement.h"
+#include "SupportList.h"
 #include "Target.h"
 
 namespace tolflash {
@@ -63,9 +64,9 @@ struct InfoResult {
     std::string sTargetName;
 };
 
-// The support list writes its JSON fields as it shows its lines.
-struct ReportResult {
-    toml::table fields;
+// What the list command listed.
+struct ListResult {
+    SupportListing listing;
 };
 
 // The fields seconds, hostCalls and erasedSectors.
@@ -85,7 +86,7 @@ toml::table JsonFields(const ResetResult& result);
 std::string SummaryText(const ResetResult& result);
 toml::table JsonFields(const InfoResult& result);
 std::string SummaryText(const InfoResult& result);
-toml::table JsonFields(const ReportResult& result);
-std::string SummaryText(const ReportResult& result);
+toml::table JsonFields(const ListResult& result);
+std::string SummaryText(const ListResult& result);
 
 }  // namespace tolflash

@@ -53,7 +53,7 @@ void RunCommand(const Invocation& invocation, const SettingLayers& layers, Conso
         {"compare", Written<ProfileResult, Profile>},
         {"read", Written<ReadResult, Read>},
         {"reset", Written<ResetResult, ResetTarget>},
-        {"list", Written<ReportResult, List>},
+        {"list", Written<ListResult, List>},
         {"gdb-proxy", RunGdbProxy}};
     commands.at(invocation.sCommand)(invocation, layers, console, result);
 }

@@ -6,9 +6,9 @@
 
 namespace tolflash {
 
-void List(const Invocation&, const SettingLayers& layers, Console& console, ReportResult& result) {
+void List(const Invocation&, const SettingLayers& layers, Console& console, ListResult& result) {
     const XmlPlatform xmlPlatform;
-    ReportSupport(ChosenTreeDirectory(layers.Merged()), console, result.fields);
+    ListSupport(ChosenTreeDirectory(layers.Merged()), console, result.listing);
 }
 
 }  // namespace tolflash

@@ -9,6 +9,6 @@
 
 namespace tolflash {
 
-void List(const Invocation& invocation, const SettingLayers& layers, Console& console, ReportResult& result);
+void List(const Invocation& invocation, const SettingLayers& layers, Console& console, ListResult& result);
 
 }  // namespace tolflash
