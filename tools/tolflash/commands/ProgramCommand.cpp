@@ -52,6 +52,42 @@ void UseKeptBytesFile(const LoadSettings& settings, KeptBytesJournal& journal, L
     }
 }
 
+LoadRequest RequestOf(const LoadSettings& settings, const LoadMode& mode, uint32_t blockSize,
+                      uint32_t joinGap) {
+    LoadRequest request;
+    request.bVerifyOnly = mode.bVerifyOnly;
+    request.bSkipUnchanged = settings.bSkipUnchanged && mode.bErasesTouchedSectors;
+    request.bKeepUnwritten = settings.bKeepUnwritten;
+    request.uiBlockSize = blockSize;
+    request.uiJoinGap = joinGap;
+    return request;
+}
+
+// The load, then the reset asked for; a failed erase of the sectors the load touches is named.
+LoadDone LoadOnTarget(Session& session, FlashDriver& driver, const Preparation& preparation,
+                      const std::vector<image::ImageBlock>& blocks, const LoadPlan& plan,
+                      const LoadRequest& request, const std::optional<Target::ResetMode>& reset) {
+    LoadDone done;
+    try {
+        OnTarget(session, FlashChange::kKept, [&] {
+            done.outcome = RunLoad(
+                session.Host(), [&](const PropertyMap& given) { session.SetProperties(given); }, driver,
+                preparation.properties, preparation.description, blocks, plan, request);
+            if (reset) {
+                session.GetTarget().Reset(*reset);
+                done.reset = ResetDone{*reset, session.GetTarget().CoreRunsOnItsOwn()};
+            }
+        });
+    } catch (const ToolError& error) {
+        // The erase of the sectors a load touches is the one that names no sector when it fails.
+        if (!ErasesTouchedSectors(preparation.properties)) {
+            throw;
+        }
+        throw WithFailedSector(error, driver.FailedEraseOfLastLoad(), preparation.description);
+    }
+    return done;
+}
+
 }  // namespace
 
 void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, Console& console,
@@ -86,12 +122,7 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
     if (!mode.bVerifyOnly) {
         session.GetTarget().CheckFlashChanges();
     }
-    LoadRequest request;
-    request.bVerifyOnly = mode.bVerifyOnly;
-    request.bSkipUnchanged = settings.bSkipUnchanged && mode.bErasesTouchedSectors;
-    request.bKeepUnwritten = settings.bKeepUnwritten;
-    request.uiBlockSize = blockSize;
-    request.uiJoinGap = joinGap;
+    LoadRequest request = RequestOf(settings, mode, blockSize, joinGap);
     KeptBytesJournal journal(session.GetTarget().KeptBytesFile(), session.GetTarget().Name(), image.Source(),
                              console);
     UseKeptBytesFile(settings, journal, request);
@@ -100,25 +131,8 @@ void ProgramOrVerify(const Invocation& invocation, const SettingLayers& layers, 
         AlgorithmFilesOfLoad(plan, preparation.properties, preparation.description, request.bSkipUnchanged));
     AwaitStart(values);
     const Measurement measurement(session.Host());
-    LoadDone done;
-    const std::optional<Target::ResetMode> reset = mode.bVerifyOnly ? std::nullopt : settings.reset;
-    try {
-        OnTarget(session, FlashChange::kKept, [&] {
-            done.outcome = RunLoad(
-                session.Host(), [&](const PropertyMap& given) { session.SetProperties(given); }, driver,
-                preparation.properties, preparation.description, blocks, plan, request);
-            if (reset) {
-                session.GetTarget().Reset(*reset);
-                done.reset = ResetDone{*reset, session.GetTarget().CoreRunsOnItsOwn()};
-            }
-        });
-    } catch (const ToolError& error) {
-        // The erase of the sectors a load touches is the one that names no sector when it fails.
-        if (!mode.bErasesTouchedSectors) {
-            throw;
-        }
-        throw WithFailedSector(error, driver.FailedEraseOfLastLoad(), preparation.description);
-    }
+    LoadDone done = LoadOnTarget(session, driver, preparation, blocks, plan, request,
+                                 mode.bVerifyOnly ? std::nullopt : settings.reset);
     WriteLayout(settings.layoutSvg, session, preparation.description,
                 FatesOfLoad(done.outcome, preparation.properties, preparation.description, blockSize,
                             mode.bVerifyOnly),
