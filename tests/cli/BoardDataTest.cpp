@@ -2,6 +2,7 @@
 // and beside the image's blocks, and the digest the production log records of the image file.
 #include <gtest/gtest.h>
 
+#include "BoardData.h"
 #include "SerialFormat.h"
 #include "Sha256.h"
 #include "ToolError.h"
@@ -67,6 +68,36 @@ TEST(ImageOverlayTest, ReplacesThePlaceholderAndAddsWhatLiesBesideTheBlocks) {
     EXPECT_EQ(blocks[0].vBytes, overlay);
     EXPECT_EQ(image.Overlay(0x200, {1, 2}), 0u) << "apart from the image: new data only";
     EXPECT_EQ(image.ByteCount(), overlay.size() + 2);
+}
+
+// The summary names only the data that replaced image bytes, and the serial number always.
+TEST(BoardDataNoteTest, NamesTheSerialAndThePatchesThatReplacedImageBytes) {
+    struct Case {
+        std::optional<tolflash::SerialWritten> serial;
+        std::vector<tolflash::PatchWritten> patches;
+        std::string note;
+    };
+    const Case cases[] = {
+        {std::nullopt, {}, ""},
+        {tolflash::SerialWritten{7, 0x3F000, 0}, {}, "serial 7 at 0x0003F000"},
+        {tolflash::SerialWritten{7, 0x3F000, 4},
+         {},
+         "serial 7 at 0x0003F000 (over 4 placeholder bytes of the image)"},
+        {std::nullopt, {{"0x10:a.cal", 0}}, ""},
+        {std::nullopt,
+         {{"0x10:a.cal", 2}, {"0x20:b.cal", 0}, {"0x30:c.cal", 1}},
+         "patch 0x10:a.cal replaced 2 image bytes, patch 0x30:c.cal replaced 1 image bytes"},
+        {tolflash::SerialWritten{7, 0x3F000, 0},
+         {{"0x20:b.cal", 0}, {"0x30:c.cal", 3}},
+         "serial 7 at 0x0003F000, patch 0x30:c.cal replaced 3 image bytes"},
+        {tolflash::SerialWritten{7, 0x3F000, 0}, {{"0x20:b.cal", 0}}, "serial 7 at 0x0003F000"},
+    };
+    for (const Case& test : cases) {
+        tolflash::BoardData data;
+        data.serial = test.serial;
+        data.vPatches = test.patches;
+        EXPECT_EQ(tolflash::BoardDataNote(data), test.note);
+    }
 }
 
 TEST(Sha256Test, KnownDigests) {

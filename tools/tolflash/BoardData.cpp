@@ -16,29 +16,23 @@ std::string ReplacedNote(const std::string& what, uint64_t replaced) {
                                       static_cast<unsigned long long>(replaced));
 }
 
-std::string AddSerial(image::Image& image, const SettingValues& settings, toml::table& fields) {
+SerialWritten AddSerial(image::Image& image, const SettingValues& settings) {
     const SerialFormat format(settings.ValueOr("serial", ""), settings.Label("serial"));
     if (!settings.Has("serial-number")) {
         throw UsageError(settings.Label("serial") +
                          ": needs --serial-number, or --targets or --log to draw "
                          "one from the counter file");
     }
-    const uint64_t number =
+    SerialWritten serial;
+    serial.ullNumber =
         ParseNumber(settings.ValueOr("serial-number", ""), settings.Label("serial-number"), UINT64_MAX);
-    const uint64_t replaced = image.Overlay(format.Address(), format.Bytes(number));
-    fields.insert("serialNumber", static_cast<int64_t>(number));
-    fields.insert("serialAddress", FormatText("0x%08X", format.Address()));
-    fields.insert("serialReplacedBytes", static_cast<int64_t>(replaced));
-    const std::string note =
-        FormatText("serial %llu at 0x%08X", static_cast<unsigned long long>(number), format.Address());
-    return replaced == 0 ? note
-                         : note + FormatText(" (over %llu placeholder bytes of the image)",
-                                             static_cast<unsigned long long>(replaced));
+    serial.uiAddress = format.Address();
+    serial.ullReplaced = image.Overlay(format.Address(), format.Bytes(serial.ullNumber));
+    return serial;
 }
 
-std::string AddPatches(image::Image& image, const SettingValues& settings, toml::table& fields) {
-    std::string notes;
-    toml::array patches;
+std::vector<PatchWritten> AddPatches(image::Image& image, const SettingValues& settings) {
+    std::vector<PatchWritten> patches;
     std::string list = settings.ValueOr("patch", "");
     while (!list.empty()) {
         const size_t comma = list.find(',');
@@ -56,25 +50,58 @@ std::string AddPatches(image::Image& image, const SettingValues& settings, toml:
             throw UsageError(settings.Label("patch") + ": " + item +
                              " reaches past the 32-bit address space");
         }
-        const uint64_t replaced = image.Overlay(address, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        patches.push_back(item);
-        const std::string note = ReplacedNote("patch " + item, replaced);
-        notes += notes.empty() || note.empty() ? note : ", " + note;
+        patches.push_back({item, image.Overlay(address, std::vector<uint8_t>(bytes.begin(), bytes.end()))});
     }
-    if (!patches.empty()) {
-        fields.insert("patches", std::move(patches));
+    return patches;
+}
+
+std::string SerialNote(const SerialWritten& serial) {
+    const std::string note = FormatText("serial %llu at 0x%08X",
+                                        static_cast<unsigned long long>(serial.ullNumber), serial.uiAddress);
+    return serial.ullReplaced == 0 ? note
+                                   : note + FormatText(" (over %llu placeholder bytes of the image)",
+                                                       static_cast<unsigned long long>(serial.ullReplaced));
+}
+
+std::string PatchesNote(const std::vector<PatchWritten>& patches) {
+    std::string notes;
+    for (const PatchWritten& patch : patches) {
+        const std::string note = ReplacedNote("patch " + patch.sItem, patch.ullReplaced);
+        notes += notes.empty() || note.empty() ? note : ", " + note;
     }
     return notes;
 }
 
 }  // namespace
 
-std::string AddBoardData(image::Image& image, const SettingValues& settings, bool programs,
-                         toml::table& fields) {
-    const bool serialGiven = settings.Has("serial") && (programs || settings.Has("serial-number"));
-    const std::string serial = serialGiven ? AddSerial(image, settings, fields) : "";
-    const std::string patches = settings.Has("patch") ? AddPatches(image, settings, fields) : "";
+void AddBoardData(image::Image& image, const SettingValues& settings, bool programs, BoardData& data) {
+    if (settings.Has("serial") && (programs || settings.Has("serial-number"))) {
+        data.serial = AddSerial(image, settings);
+    }
+    if (settings.Has("patch")) {
+        data.vPatches = AddPatches(image, settings);
+    }
+}
+
+std::string BoardDataNote(const BoardData& data) {
+    const std::string serial = data.serial ? SerialNote(*data.serial) : "";
+    const std::string patches = PatchesNote(data.vPatches);
     return serial.empty() || patches.empty() ? serial + patches : serial + ", " + patches;
+}
+
+void AddBoardDataJson(const BoardData& data, toml::table& fields) {
+    if (data.serial) {
+        fields.insert("serialNumber", static_cast<int64_t>(data.serial->ullNumber));
+        fields.insert("serialAddress", FormatText("0x%08X", data.serial->uiAddress));
+        fields.insert("serialReplacedBytes", static_cast<int64_t>(data.serial->ullReplaced));
+    }
+    if (!data.vPatches.empty()) {
+        toml::array patches;
+        for (const PatchWritten& patch : data.vPatches) {
+            patches.push_back(patch.sItem);
+        }
+        fields.insert("patches", std::move(patches));
+    }
 }
 
 }  // namespace tolflash

@@ -1,6 +1,7 @@
-// The commands of tolflash: each prepares what it needs, drives the plug-in through the session and records
-// its figures in the result (shown as the closing summary, or as fields of the JSON result). Every figure
-// comes from what the target did or from what the load was planned to write, never from the image alone.
+// The commands of tolflash (commands/, one file each): each prepares what it needs, drives the plug-in
+// through the session and records its figures in its typed result, which is written here as the closing
+// summary and the fields of the JSON result. Every figure comes from what the target did or from what the
+// load was planned to write, never from the image alone.
 #pragma once
 
 #include <toml++/toml.h>

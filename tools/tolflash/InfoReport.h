@@ -1,5 +1,5 @@
 // The `info` command's report: identification, memory areas, banks, sectors and OTP areas, as text lines and
-// as fields of the JSON result.
+// as fields of the JSON result, both from the device's description.
 #pragma once
 
 #include <toml++/toml.h>
@@ -10,7 +10,11 @@
 
 namespace tolflash {
 
-void ReportDeviceInfo(const DeviceDescription& description, const std::string& targetName, Console& console,
-                      toml::table& result);
+void ShowDeviceInfo(const DeviceDescription& description, const std::string& targetName, Console& console);
+
+// The fields target, coreType, bigEndian, part, configurationFile, library, libraryVersion, areas, banks and
+// sectors.
+void AddDeviceInfoJson(const DeviceDescription& description, const std::string& targetName,
+                       toml::table& result);
 
 }  // namespace tolflash

@@ -33,17 +33,8 @@ std::string CoreName(sim::CoreType core) {
     return core == sim::CoreType::kCortexM3 ? "Cortex-M3" : "Cortex-R4";
 }
 
-// A shipped chip and how the tree identifies it, or why it cannot be read or would not be worked on.
-struct ChipEntry {
-    std::string sName;
-    std::optional<sim::ChipDescription> chip;
-    std::string sPart;
-    std::string sConfigFile;
-    std::string sProblem;
-};
-
 ChipEntry ReadChipEntry(const std::string& name, const std::string& installDirectory) {
-    ChipEntry entry{name, std::nullopt, "", "", ""};
+    ChipEntry entry{name, std::nullopt, "", "", "", ""};
     try {
         entry.chip = LoadChip(name);
         const std::unique_ptr<sim::SimulatedDevice> device = MakeDevice(*entry.chip);
@@ -62,66 +53,58 @@ ChipEntry ReadChipEntry(const std::string& name, const std::string& installDirec
     return entry;
 }
 
-void ReportChip(const ChipEntry& entry, Console& console, toml::array& chips) {
-    toml::table json{{"name", entry.sName}, {"part", entry.sPart}, {"configurationFile", entry.sConfigFile}};
+void ShowChip(ChipEntry& entry, Console& console) {
     if (entry.chip) {
         const sim::ChipDescription& chip = *entry.chip;
         const std::string order = chip.bBigEndian ? "big-endian" : "little-endian";
         console.Line(FormatText("  %-14s %-8s %-10s %-14s %-10s %s", entry.sName.c_str(),
                                 OrDash(entry.sPart).c_str(), CoreName(chip.core).c_str(), order.c_str(),
                                 ByteText(FlashBytes(chip)).c_str(), OrDash(entry.sConfigFile).c_str()));
-        json.insert("description", chip.sDescription);
-        json.insert("core", CoreName(chip.core));
-        json.insert("bigEndian", chip.bBigEndian);
-        json.insert("flashBytes", static_cast<int64_t>(FlashBytes(chip)));
     } else {
         console.Line("  " + entry.sName);
     }
     if (!entry.sProblem.empty()) {
         console.Line("    " + entry.sProblem);
-        json.insert("problem", console.Presented(entry.sProblem));
+        entry.sPresentedProblem = console.Presented(entry.sProblem);
     }
-    chips.push_back(std::move(json));
 }
 
-void ReportChips(const std::string& installDirectory, Console& console, toml::table& result) {
+std::vector<ChipEntry> ListChips(const std::string& installDirectory, Console& console) {
     console.Line("Simulated chips:");
     console.Line("  name           part     core       byte order     flash      described by");
-    toml::array chips;
+    std::vector<ChipEntry> chips;
     for (const std::string& name : ShippedChipNames()) {
-        ReportChip(ReadChipEntry(name, installDirectory), console, chips);
+        chips.push_back(ReadChipEntry(name, installDirectory));
+        ShowChip(chips.back(), console);
     }
-    result.insert("chips", std::move(chips));
+    return chips;
 }
 
 std::string PartName(const layout::DescribedPart& part) {
     return part.sName.empty() ? "default" : part.sName;
 }
 
-// "bank 0 Flash 1.5 MiB at 0x00000000; ..." for the text, and the banks for the JSON result.
-std::string BankText(const layout::DescribedPart& part, toml::array& banks) {
+uint64_t BankBytes(const FlashBank& bank) {
+    return uint64_t{bank.uiEndAddress} - bank.uiStartAddress + 1;
+}
+
+// "bank 0 Flash 1.5 MiB at 0x00000000; ..."
+std::string BankText(const layout::DescribedPart& part) {
     std::string text;
     for (const FlashBank& bank : part.vBanks) {
-        const uint64_t bytes = uint64_t{bank.uiEndAddress} - bank.uiStartAddress + 1;
         text += FormatText("%sbank %s %s %s at %s", text.empty() ? "" : "; ", bank.sNumber.c_str(),
-                           bank.sType.c_str(), ByteText(bytes).c_str(), Hex(bank.uiStartAddress).c_str());
-        banks.push_back(toml::table{{"number", bank.sNumber},
-                                    {"type", bank.sType},
-                                    {"range", Hex(bank.uiStartAddress) + "-" + Hex(bank.uiEndAddress)},
-                                    {"bytes", static_cast<int64_t>(bytes)}});
+                           bank.sType.c_str(), ByteText(BankBytes(bank)).c_str(),
+                           Hex(bank.uiStartAddress).c_str());
     }
     return text.empty() ? "no banks" : text;
 }
 
 // One line per run of parts with the same banks, as the parts of a family usually share their layout.
-toml::array ReportParts(const std::vector<layout::DescribedPart>& parts, Console& console) {
-    toml::array json;
+void ShowParts(const std::vector<layout::DescribedPart>& parts, Console& console) {
     std::string names;
     std::string banks;
     for (size_t i = 0; i < parts.size(); ++i) {
-        toml::array partBanks;
-        const std::string text = BankText(parts[i], partBanks);
-        json.push_back(toml::table{{"name", PartName(parts[i])}, {"banks", std::move(partBanks)}});
+        const std::string text = BankText(parts[i]);
         if (i > 0 && text != banks) {
             console.Line("    " + names + ": " + banks);
             names.clear();
@@ -132,31 +115,21 @@ toml::array ReportParts(const std::vector<layout::DescribedPart>& parts, Console
     if (!names.empty()) {
         console.Line("    " + names + ": " + banks);
     }
-    return json;
 }
 
-void ReportDescription(const layout::DescriptionSummary& summary, Console& console,
-                       toml::array& descriptions) {
-    toml::table json{{"file", summary.sFile}};
+void ShowDescription(const layout::DescriptionSummary& summary, Console& console) {
     if (!summary.sError.empty()) {
         console.Line(FormatText("  %-15s cannot be read: %s", summary.sFile.c_str(), summary.sError.c_str()));
-        json.insert("error", summary.sError);
-        descriptions.push_back(std::move(json));
         return;
     }
     std::string partNames;
     for (const layout::DescribedPart& part : summary.vParts) {
-        partNames +=
-            (partNames.empty() ? "" : ", ") + (part.sName.empty() ? std::string("default") : part.sName);
+        partNames += (partNames.empty() ? "" : ", ") + PartName(part);
     }
     console.Line(FormatText("  %-15s %-11s %-16s %-15s %s", summary.sFile.c_str(),
                             OrDash(summary.sDeviceId).c_str(), OrDash(summary.sCoreType).c_str(),
                             OrDash(summary.sLibrary).c_str(), OrDash(partNames).c_str()));
-    json.insert("deviceId", summary.sDeviceId);
-    json.insert("coreType", summary.sCoreType);
-    json.insert("library", summary.sLibrary);
-    json.insert("parts", ReportParts(summary.vParts, console));
-    descriptions.push_back(std::move(json));
+    ShowParts(summary.vParts, console);
 }
 
 layout::TreeContents ReadTree(const std::string& treeDirectory) {
@@ -167,16 +140,64 @@ layout::TreeContents ReadTree(const std::string& treeDirectory) {
     }
 }
 
-void ReportTree(const std::string& treeDirectory, Console& console, toml::table& result) {
-    const layout::TreeContents contents = ReadTree(treeDirectory);
+void ShowTree(const std::string& treeDirectory, const layout::TreeContents& contents, Console& console) {
     for (const std::string& warning : contents.vWarnings) {
         console.Warning("configuration tree: " + warning);
     }
     console.Line("Device descriptions in " + treeDirectory + ":");
     console.Line("  file            DeviceId    core type        library         parts");
+    for (const layout::DescriptionSummary& summary : contents.vDescriptions) {
+        ShowDescription(summary, console);
+    }
+}
+
+toml::table ChipJson(const ChipEntry& entry) {
+    toml::table json{{"name", entry.sName}, {"part", entry.sPart}, {"configurationFile", entry.sConfigFile}};
+    if (entry.chip) {
+        json.insert("description", entry.chip->sDescription);
+        json.insert("core", CoreName(entry.chip->core));
+        json.insert("bigEndian", entry.chip->bBigEndian);
+        json.insert("flashBytes", static_cast<int64_t>(FlashBytes(*entry.chip)));
+    }
+    if (!entry.sProblem.empty()) {
+        json.insert("problem", entry.sPresentedProblem);
+    }
+    return json;
+}
+
+toml::array PartsJson(const std::vector<layout::DescribedPart>& parts) {
+    toml::array json;
+    for (const layout::DescribedPart& part : parts) {
+        toml::array banks;
+        for (const FlashBank& bank : part.vBanks) {
+            banks.push_back(toml::table{{"number", bank.sNumber},
+                                        {"type", bank.sType},
+                                        {"range", Hex(bank.uiStartAddress) + "-" + Hex(bank.uiEndAddress)},
+                                        {"bytes", static_cast<int64_t>(BankBytes(bank))}});
+        }
+        json.push_back(toml::table{{"name", PartName(part)}, {"banks", std::move(banks)}});
+    }
+    return json;
+}
+
+toml::table DescriptionJson(const layout::DescriptionSummary& summary) {
+    toml::table json{{"file", summary.sFile}};
+    if (!summary.sError.empty()) {
+        json.insert("error", summary.sError);
+        return json;
+    }
+    json.insert("deviceId", summary.sDeviceId);
+    json.insert("coreType", summary.sCoreType);
+    json.insert("library", summary.sLibrary);
+    json.insert("parts", PartsJson(summary.vParts));
+    return json;
+}
+
+void AddTreeJson(const std::string& treeDirectory, const layout::TreeContents& contents,
+                 toml::table& result) {
     toml::array descriptions;
     for (const layout::DescriptionSummary& summary : contents.vDescriptions) {
-        ReportDescription(summary, console, descriptions);
+        descriptions.push_back(DescriptionJson(summary));
     }
     toml::array libraries;
     for (const LibraryInfo& library : contents.vLibraries) {
@@ -190,11 +211,26 @@ void ReportTree(const std::string& treeDirectory, Console& console, toml::table&
 
 }  // namespace
 
-void ReportSupport(const std::string& treeDirectory, Console& console, toml::table& result) {
+void ListSupport(const std::string& treeDirectory, Console& console, SupportListing& listing) {
     const TreeInstallation installation(treeDirectory);
     console.ShowPathAs(installation.TreeAsThePlugInSeesIt(), treeDirectory);
-    ReportChips(installation.InstallDirectory(), console, result);
-    ReportTree(treeDirectory, console, result);
+    listing.chips = ListChips(installation.InstallDirectory(), console);
+    listing.sTreeDirectory = treeDirectory;
+    listing.tree = ReadTree(treeDirectory);
+    ShowTree(treeDirectory, *listing.tree, console);
+}
+
+void AddSupportJson(const SupportListing& listing, toml::table& result) {
+    if (listing.chips) {
+        toml::array chips;
+        for (const ChipEntry& entry : *listing.chips) {
+            chips.push_back(ChipJson(entry));
+        }
+        result.insert("chips", std::move(chips));
+    }
+    if (listing.tree) {
+        AddTreeJson(listing.sTreeDirectory, *listing.tree, result);
+    }
 }
 
 }  // namespace tolflash

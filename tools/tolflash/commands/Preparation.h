@@ -1,0 +1,26 @@
+// What one command works with once the session is open: the device's description and the properties it
+// hands the plug-in.
+#pragma once
+
+#include <string>
+
+#include "DeviceDescription.h"
+#include "FlashDriver.h"
+#include "HostProperties.h"
+#include "Session.h"
+#include "Settings.h"
+
+namespace tolflash {
+
+struct Preparation {
+    DeviceDescription description;
+    PropertyMap properties;
+};
+
+// The target's description and the host properties of `command` built from the settings for it.
+Preparation Describe(Session& session, const std::string& command, const SettingLayers& layers);
+
+// Gives the plug-in the properties and connects it.
+FlashDriver& Connect(Session& session, const Preparation& preparation);
+
+}  // namespace tolflash
