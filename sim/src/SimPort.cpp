@@ -77,7 +77,7 @@ hostkit::Halt SimPort::Resume(std::optional<uint32_t> startAt, std::chrono::mill
     return halt;
 }
 
-void SimPort::Reset() {
+void SimPort::Reset(hostkit::ResetMode) {
     AsPortError([&] { m_device.Reset(); });
 }
 
