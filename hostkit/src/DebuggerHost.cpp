@@ -236,7 +236,7 @@ const char* DebuggerHost::Reset(uint32_t) {
         FlushMemory();
         m_pendingRegisters.clear();
         m_knownRegisters.clear();
-        m_port.Reset();
+        m_port.Reset(ResetMode::kHalt);
     });
 }
 

@@ -263,7 +263,15 @@ Halt GdbRemotePort::Resume(std::optional<uint32_t> startAt, std::chrono::millise
     return Classify(*stop, interrupted, timeout);
 }
 
-void GdbRemotePort::Reset() {
+void GdbRemotePort::Reset(hostkit::ResetMode mode) {
+    if (mode == hostkit::ResetMode::kRun) {
+        ResetToRun();
+    } else {
+        ResetToHalt();
+    }
+}
+
+void GdbRemotePort::ResetToHalt() {
     for (const std::string& command : m_settings.vResetCommands) {
         RunMonitor(m_client, m_settings, command);
     }
@@ -273,7 +281,7 @@ void GdbRemotePort::Reset() {
     MatchDataByteOrder();
 }
 
-void GdbRemotePort::ResetAndRun() {
+void GdbRemotePort::ResetToRun() {
     LiftFaultCatch(0, uint64_t{1} << 32);
     for (const std::string& command : m_settings.vResetRunCommands) {
         RunMonitor(m_client, m_settings, command);

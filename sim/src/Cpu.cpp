@@ -15,12 +15,17 @@
 namespace sim {
 namespace {
 
-constexpr uint32_t kThumbState = 1u << 5;  // CPSR.T
-// The core registers a renewal carries over besides CPSR and the PC.
-constexpr int kCarriedRegisters[] = {UC_ARM_REG_R0,  UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
-                                     UC_ARM_REG_R4,  UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
-                                     UC_ARM_REG_R8,  UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
-                                     UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR};
+// Unicorn's id of each core register, in the order of hostkit::CoreRegister: R0-R12, SP, LR, PC, CPSR.
+constexpr std::array<int, hostkit::kCoreRegisterCount> kUnicornIds = {
+    UC_ARM_REG_R0,  UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_R4,  UC_ARM_REG_R5,
+    UC_ARM_REG_R6,  UC_ARM_REG_R7, UC_ARM_REG_R8, UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
+    UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_PC, UC_ARM_REG_CPSR};
+// The core registers a renewal carries over besides CPSR and the PC: R0-R12, SP and LR.
+constexpr unsigned kCarriedRegisters = static_cast<unsigned>(hostkit::CoreRegister::kPc);
+
+int UnicornId(hostkit::CoreRegister reg) {
+    return kUnicornIds.at(static_cast<unsigned>(reg));
+}
 
 void Check(uc_err error, const std::string& what) {
     if (error != UC_ERR_OK) {
@@ -190,14 +195,17 @@ const uint8_t* Cpu::HostPage(uint32_t page) const {
 }
 
 void Cpu::CarryRegisters(uc_struct* to) const {
-    const uint32_t status = ReadRegister(UC_ARM_REG_CPSR);
-    Check(uc_reg_write(to, UC_ARM_REG_CPSR, &status), "cannot carry the CPU's registers over");
-    for (int id : kCarriedRegisters) {
-        const uint32_t value = ReadRegister(id);
-        Check(uc_reg_write(to, id, &value), "cannot carry the CPU's registers over");
+    const uint32_t status = ReadRegister(hostkit::CoreRegister::kStatus);
+    Check(uc_reg_write(to, UnicornId(hostkit::CoreRegister::kStatus), &status),
+          "cannot carry the CPU's registers over");
+    for (unsigned index = 0; index < kCarriedRegisters; ++index) {
+        const hostkit::CoreRegister reg = hostkit::GeneralRegister(index);
+        const uint32_t value = ReadRegister(reg);
+        Check(uc_reg_write(to, UnicornId(reg), &value), "cannot carry the CPU's registers over");
     }
-    const uint32_t pc = ProgramCounter() | ((status & kThumbState) != 0 ? 1u : 0u);
-    Check(uc_reg_write(to, UC_ARM_REG_PC, &pc), "cannot carry the CPU's registers over");
+    const uint32_t pc = ProgramCounter() | ((status & hostkit::kCpsrThumb) != 0 ? 1u : 0u);
+    Check(uc_reg_write(to, UnicornId(hostkit::CoreRegister::kPc), &pc),
+          "cannot carry the CPU's registers over");
 }
 
 // A fresh engine replaces one that has translated enough; either takes over the registers. Nothing changes
@@ -272,22 +280,23 @@ void Cpu::Write(uint32_t address, const void* buffer, size_t size) {
     }
 }
 
-uint32_t Cpu::ReadRegister(int id) const {
+uint32_t Cpu::ReadRegister(hostkit::CoreRegister reg) const {
     uint32_t value = 0;
-    Check(uc_reg_read(Current(), id, &value), "cannot read a CPU register");
-    return value;
+    Check(uc_reg_read(Current(), UnicornId(reg), &value), "cannot read a CPU register");
+    return reg == hostkit::CoreRegister::kPc ? value & ~1u : value;
 }
 
-void Cpu::WriteRegister(int id, uint32_t value) {
-    Check(uc_reg_write(Current(), id, &value), "cannot write a CPU register");
+void Cpu::WriteRegister(hostkit::CoreRegister reg, uint32_t value) {
+    const uint32_t written = reg == hostkit::CoreRegister::kPc ? value & ~1u : value;
+    Check(uc_reg_write(Current(), UnicornId(reg), &written), "cannot write a CPU register");
 }
 
 uint32_t Cpu::ProgramCounter() const {
-    return ReadRegister(UC_ARM_REG_PC) & ~1u;
+    return ReadRegister(hostkit::CoreRegister::kPc);
 }
 
 void Cpu::SetProgramCounter(uint32_t address) {
-    WriteRegister(UC_ARM_REG_PC, address & ~1u);
+    WriteRegister(hostkit::CoreRegister::kPc, address);
 }
 
 void Cpu::Abort(const std::string& text) {

@@ -1,24 +1,11 @@
 #include "sim/SimPort.h"
 
-#include <unicorn/unicorn.h>
-
 #include "common/TextFormat.h"
 
 namespace sim {
 namespace {
 
 using hostkit::CoreRegister;
-
-// The Unicorn register of a core register below the PC.
-int UnicornRegister(CoreRegister reg) {
-    const auto index = static_cast<unsigned>(reg);
-    if (reg == CoreRegister::kStatus) {
-        return UC_ARM_REG_CPSR;
-    }
-    return index < 13                 ? UC_ARM_REG_R0 + static_cast<int>(index)
-           : reg == CoreRegister::kSp ? UC_ARM_REG_SP
-                                      : UC_ARM_REG_LR;
-}
 
 // Every failure of the device is one of the port's.
 template <typename Operation>
@@ -54,20 +41,12 @@ void SimPort::WriteMemory(uint32_t address, const uint8_t* bytes, size_t count) 
 
 uint32_t SimPort::ReadRegister(CoreRegister reg) {
     Cpu& cpu = m_device.Processor();
-    return AsPortError([&] {
-        return reg == CoreRegister::kPc ? cpu.ProgramCounter() : cpu.ReadRegister(UnicornRegister(reg));
-    });
+    return AsPortError([&] { return cpu.ReadRegister(reg); });
 }
 
 void SimPort::WriteRegister(CoreRegister reg, uint32_t value) {
     Cpu& cpu = m_device.Processor();
-    AsPortError([&] {
-        if (reg == CoreRegister::kPc) {
-            cpu.SetProgramCounter(value);
-        } else {
-            cpu.WriteRegister(UnicornRegister(reg), value);
-        }
-    });
+    AsPortError([&] { cpu.WriteRegister(reg, value); });
 }
 
 hostkit::Halt SimPort::Resume(std::optional<uint32_t> startAt, std::chrono::milliseconds) {
@@ -98,7 +77,7 @@ hostkit::Halt SimPort::Resume(std::optional<uint32_t> startAt, std::chrono::mill
     return halt;
 }
 
-void SimPort::Reset() {
+void SimPort::Reset(hostkit::ResetMode) {
     AsPortError([&] { m_device.Reset(); });
 }
 

@@ -1,7 +1,5 @@
 #include "sim/SimulatedDevice.h"
 
-#include <unicorn/unicorn.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -152,12 +150,10 @@ void SimulatedDevice::WriteMemory(uint32_t address, const void* buffer, size_t s
 }
 
 void SimulatedDevice::Reset() {
-    for (int id = UC_ARM_REG_R0; id <= UC_ARM_REG_R12; ++id) {
-        m_cpu.WriteRegister(id, 0);
+    // R0-R12, SP, LR and the PC.
+    for (unsigned index = 0; index <= static_cast<unsigned>(hostkit::CoreRegister::kPc); ++index) {
+        m_cpu.WriteRegister(hostkit::GeneralRegister(index), 0);
     }
-    m_cpu.WriteRegister(UC_ARM_REG_SP, 0);
-    m_cpu.WriteRegister(UC_ARM_REG_LR, 0);
-    m_cpu.SetProgramCounter(0);
     m_controller.Reset();
     SetRegistersToReset();
 }

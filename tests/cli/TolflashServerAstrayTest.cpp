@@ -3,41 +3,14 @@
 #include <chrono>
 #include <thread>
 
+#include "ResetServerReplies.h"
 #include "TolflashFixture.h"
-#include "common/TextFormat.h"
 #include "remote/Packet.h"
 #include "remote/TcpListener.h"
 
 namespace {
 
 using cli_test::Contains;
-
-// The description of an ARM core, all in target.xml.
-std::string TargetXml() {
-    std::string xml = "<target><architecture>arm</architecture><feature name=\"org.gnu.gdb.arm.core\">";
-    for (unsigned i = 0; i < 13; ++i) {
-        xml += FormatText("<reg name=\"r%u\" bitsize=\"32\"/>", i);
-    }
-    return xml +
-           "<reg name=\"sp\" bitsize=\"32\"/><reg name=\"lr\" bitsize=\"32\"/><reg name=\"pc\" "
-           "bitsize=\"32\"/>"
-           "<reg name=\"cpsr\" bitsize=\"32\" regnum=\"25\"/></feature></target>";
-}
-
-// What the server answers on tolflash's way to a reset: its features, the core, the status register; the
-// empty reply for the rest.
-std::string Answer(const std::string& packet) {
-    if (packet.compare(0, 10, "qSupported") == 0) {
-        return "PacketSize=1000;qXfer:features:read+";
-    }
-    if (packet.compare(0, 31, "qXfer:features:read:target.xml:") == 0) {
-        return "l" + TargetXml();
-    }
-    if (packet == "p19") {
-        return "d3010000";
-    }
-    return packet.compare(0, 4, "P19=") == 0 ? "OK" : "";
-}
 
 // Answers tolflash until it sends a monitor command, then sends console output without end: until tolflash
 // closes the connection, or at most for `flood`, after which the connection is closed here.
@@ -61,7 +34,7 @@ void ServeThenFlood(std::unique_ptr<remote::ByteStream> connection, std::chrono:
                 }
                 return;
             }
-            if (!connection->Write("+" + remote::FramePacket(Answer(event->sPayload)))) {
+            if (!connection->Write("+" + remote::FramePacket(cli_test::ResetServerReply(event->sPayload)))) {
                 return;
             }
         }

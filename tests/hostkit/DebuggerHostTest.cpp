@@ -71,7 +71,9 @@ class RecordingPort : public hostkit::TargetPort {
         lastTimeout = timeout;
         return nextHalt;
     }
-    void Reset() override { calls.push_back("reset"); }
+    void Reset(hostkit::ResetMode mode) override {
+        calls.push_back(mode == hostkit::ResetMode::kHalt ? "reset" : "reset to run");
+    }
 
     static std::string Hex(uint32_t value) {
         char text[16];

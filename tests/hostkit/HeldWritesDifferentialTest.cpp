@@ -104,7 +104,7 @@ class ServerPort : public hostkit::TargetPort {
                 "",
                 {}};
     }
-    void Reset() override {}
+    void Reset(hostkit::ResetMode) override {}
 
   private:
     // The byte a read shows: what memory holds, or what a breakpoint replaced.

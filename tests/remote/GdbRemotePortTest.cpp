@@ -192,9 +192,9 @@ TEST_F(GdbRemotePortTest, AProbeIsScannedAndAttachedAndItsFailedCommandsFail) {
     m_sDetach = "D";
     EXPECT_EQ(port.Profile(), hostkit::CoreProfile::kMClass);
     server.Expect("qRcmd,686172645f73727374", "OK").Expect(scan, "OK").Expect("vAttach;1", "T05");
-    port.Reset();
+    port.Reset(hostkit::ResetMode::kHalt);
     server.Expect("qRcmd,686172645f73727374", failed);
-    EXPECT_EQ(ErrorText([&] { port.Reset(); }),
+    EXPECT_EQ(ErrorText([&] { port.Reset(hostkit::ResetMode::kHalt); }),
               "the monitor command \"hard_srst\" failed on Black Magic Probe at mock:1234");
     EXPECT_EQ(port.TakeConsoleOutput(), "Targets\nFailed\n");
 }
@@ -527,13 +527,13 @@ TEST_F(GdbRemotePortTest, ResetRunsTheServersCommandsThenReadsTheByteOrderAgain)
             each.ExpectPackets(command, {"O6f6b0a", "OK"});
         }
         each.Expect("p19", kBigCpsr).Expect("D;1", "OK");
-        port.Reset();
+        port.Reset(hostkit::ResetMode::kHalt);
         EXPECT_TRUE(port.BigEndian());
         EXPECT_EQ(port.TakeConsoleOutput().size(), 3 * c.commands.size());
     }
 }
 
-TEST_F(GdbRemotePortTest, ResetAndRunTakesOutTheCaughtVectorsThenRunsTheServersCommands) {
+TEST_F(GdbRemotePortTest, ResetToRunTakesOutTheCaughtVectorsThenRunsTheServersCommands) {
     const std::pair<GdbServerKind, std::vector<std::string>> cases[] = {
         {GdbServerKind::kOpenOcd, {"qRcmd,72657365742072756e"}},
         {GdbServerKind::kJLink, {"qRcmd,7265736574", "qRcmd,676f"}},
@@ -563,7 +563,7 @@ TEST_F(GdbRemotePortTest, ResetAndRunTakesOutTheCaughtVectorsThenRunsTheServersC
             each.Expect(command, "OK");
         }
         each.Expect("D;1", "OK");
-        port.ResetAndRun();
+        static_cast<hostkit::TargetPort&>(port).Reset(hostkit::ResetMode::kRun);
     }
 }
 

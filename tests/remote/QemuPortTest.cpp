@@ -126,7 +126,7 @@ TEST_F(QemuPortTest, WithoutAByteOrderGivenCpsrETellsIt) {
     GdbRemotePort& port = Connect();
     EXPECT_FALSE(port.BigEndian());
     port.WriteRegister(CoreRegister::kStatus, kSupervisor | kBigEndianData);
-    port.Reset();  // QEMU has no reset command; the byte order is read again
+    port.Reset(hostkit::ResetMode::kHalt);  // QEMU has no reset command; the byte order is read again
     EXPECT_TRUE(port.BigEndian());
     EXPECT_EQ(port.ReadRegister(CoreRegister::kStatus) & 0x3FF, kSupervisor | kBigEndianData);
 }

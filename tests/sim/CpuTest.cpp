@@ -3,7 +3,6 @@
 #include "sim/Cpu.h"
 
 #include <gtest/gtest.h>
-#include <unicorn/unicorn.h>
 
 #include <algorithm>
 #include <vector>
@@ -11,6 +10,8 @@
 #include "sim/SimulatedDevice.h"
 
 namespace {
+
+using hostkit::CoreRegister;
 
 constexpr uint32_t kRam = 0x08000000;
 constexpr auto kBreakpoint = sim::Cpu::Stop::Kind::kBreakpoint;
@@ -68,9 +69,9 @@ TEST(CpuTest, ReloadedCodeRunsAsLoaded) {
     const auto runWithLast = [&](uint32_t instruction) {
         std::vector<uint8_t> code = TinyBlocks(2048, false);
         PutLittleEndian(code, instruction, 4);
-        cpu.WriteRegister(UC_ARM_REG_R0, 0);
+        cpu.WriteRegister(CoreRegister::kR0, 0);
         EXPECT_EQ(RunCode(device, code), kBreakpoint);
-        return cpu.ReadRegister(UC_ARM_REG_R0);
+        return cpu.ReadRegister(CoreRegister::kR0);
     };
     EXPECT_EQ(runWithLast(0xE3A00001), 1u);  // mov r0, #1
     EXPECT_EQ(runWithLast(0xE3A00001), 1u) << "loaded again unchanged";
@@ -113,9 +114,9 @@ TEST(CpuTest, ProgramsLoadedInTurnAtOneAddressRunAsLoadedAndAreTranslatedOnce) {
     };
     for (const auto& s : steps) {
         const uint64_t before = cpu.InstructionsTranslated();
-        cpu.WriteRegister(UC_ARM_REG_R0, 0);
+        cpu.WriteRegister(CoreRegister::kR0, 0);
         ASSERT_EQ(RunCode(device, s.code), kBreakpoint) << s.step;
-        EXPECT_EQ(cpu.ReadRegister(UC_ARM_REG_R0), s.result) << s.step;
+        EXPECT_EQ(cpu.ReadRegister(CoreRegister::kR0), s.result) << s.step;
         // A program is translated anew when most of its 256 instructions are.
         EXPECT_EQ(cpu.InstructionsTranslated() - before > 128, s.translated) << s.step;
     }
@@ -138,6 +139,43 @@ TEST(CpuTest, StopsThatComeOrGoInCodeThatRanBeforeTakeEffect) {
     EXPECT_EQ(late.uiPc, end) << "the stop taken away does not halt the run any more";
 }
 
+// The core registers by name, on the ARM and the Thumb cores: each holds what was written to it alone (the PC
+// without the Thumb bit), and SP, LR and the status flags are the ones the instructions see.
+TEST(CpuTest, CoreRegistersByNameAreTheCoresOwn) {
+    for (const char* chip : {"tv5702-r4le", "tv5701-r4be", "tv5703-m3be"}) {
+        SCOPED_TRACE(chip);
+        sim::SimulatedDevice device(sim::LoadShippedChip(chip));
+        sim::Cpu& cpu = device.Processor();
+        const bool thumb = device.Chip().core == sim::CoreType::kCortexM3;
+        // The PC first: writing it sets the instruction set state, which the status register then gives.
+        cpu.WriteRegister(CoreRegister::kPc, kRam + 0x201);
+        const uint32_t status = (cpu.ReadRegister(CoreRegister::kStatus) & ~hostkit::kStatusConditionFlags) |
+                                0x90000000u | (thumb ? hostkit::kCpsrThumb : 0);  // N, V
+        cpu.WriteRegister(CoreRegister::kStatus, status);
+        for (unsigned index = 0; index < static_cast<unsigned>(CoreRegister::kPc); ++index) {
+            cpu.WriteRegister(hostkit::GeneralRegister(index), 0x08000101u + 0x100u * index);
+        }
+        for (unsigned index = 0; index < static_cast<unsigned>(CoreRegister::kPc); ++index) {
+            EXPECT_EQ(cpu.ReadRegister(hostkit::GeneralRegister(index)), 0x08000101u + 0x100u * index)
+                << "register " << index;
+        }
+        EXPECT_EQ(cpu.ReadRegister(CoreRegister::kPc), kRam + 0x200);
+        EXPECT_EQ(cpu.ReadRegister(CoreRegister::kStatus), status);
+
+        // mov r0, sp; mov r1, lr; mrs r2, cpsr
+        std::vector<uint8_t> code;
+        for (uint32_t instruction : thumb ? std::vector<uint32_t>{0x4668, 0x4671, 0xF3EF, 0x8200}
+                                          : std::vector<uint32_t>{0xE1A0000D, 0xE1A0100E, 0xE10F2000}) {
+            PutLittleEndian(code, instruction, thumb ? 2 : 4);
+        }
+        ASSERT_EQ(RunCode(device, code), kBreakpoint);
+        EXPECT_EQ(cpu.ReadRegister(hostkit::GeneralRegister(0)), 0x08000101u + 0x100u * 13) << "sp";
+        EXPECT_EQ(cpu.ReadRegister(hostkit::GeneralRegister(1)), 0x08000101u + 0x100u * 14) << "lr";
+        EXPECT_EQ(cpu.ReadRegister(hostkit::GeneralRegister(2)) & hostkit::kStatusConditionFlags,
+                  0x90000000u);
+    }
+}
+
 class CpuRenewalTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CpuRenewalTest, CarriesRegistersAndMemoryOver) {
@@ -150,20 +188,23 @@ TEST_P(CpuRenewalTest, CarriesRegistersAndMemoryOver) {
     ASSERT_EQ(RunCode(device, code), kBreakpoint);
     ASSERT_EQ(cpu.Renewals(), 0u);
 
-    const std::vector<int> ids = {UC_ARM_REG_R0,  UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
-                                  UC_ARM_REG_R4,  UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
-                                  UC_ARM_REG_R8,  UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
-                                  UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR};
+    // R0-R12, SP and LR.
+    std::vector<CoreRegister> ids;
+    for (unsigned index = 0; index < static_cast<unsigned>(CoreRegister::kPc); ++index) {
+        ids.push_back(hostkit::GeneralRegister(index));
+    }
     for (size_t i = 0; i < ids.size(); ++i) {
         cpu.WriteRegister(ids[i], 0x10203040u + 0x01010101u * static_cast<uint32_t>(i));
     }
-    cpu.WriteRegister(UC_ARM_REG_CPSR, cpu.ReadRegister(UC_ARM_REG_CPSR) | 0xF0000000u);  // N, Z, C, V
-    cpu.WriteRegister(UC_ARM_REG_PC, end | (thumb ? 1 : 0));  // in the state the run starts in
+    cpu.SetProgramCounter(end);
+    // N, Z, C, V, and the state the run starts in.
+    cpu.WriteRegister(CoreRegister::kStatus, cpu.ReadRegister(CoreRegister::kStatus) | 0xF0000000u |
+                                                 (thumb ? hostkit::kCpsrThumb : 0));
     std::vector<uint32_t> registers;
-    for (int id : ids) {
+    for (CoreRegister id : ids) {
         registers.push_back(cpu.ReadRegister(id));
     }
-    const uint32_t status = cpu.ReadRegister(UC_ARM_REG_CPSR);
+    const uint32_t status = cpu.ReadRegister(CoreRegister::kStatus);
     const std::vector<uint8_t> word = {0xA5, 0x5A, 0x0F, 0xF0};
     device.WriteMemory(kRam + 0x1000, word.data(), word.size());  // RAM
     device.WriteMemory(0xFFFFFF48, word.data(), word.size());     // a register page
@@ -175,7 +216,7 @@ TEST_P(CpuRenewalTest, CarriesRegistersAndMemoryOver) {
     for (size_t i = 0; i < ids.size(); ++i) {
         EXPECT_EQ(cpu.ReadRegister(ids[i]), registers[i]) << "register " << i;
     }
-    EXPECT_EQ(cpu.ReadRegister(UC_ARM_REG_CPSR), status);
+    EXPECT_EQ(cpu.ReadRegister(CoreRegister::kStatus), status);
     EXPECT_EQ(cpu.ProgramCounter(), end);
     std::vector<uint8_t> bytes(4);
     device.ReadMemory(kRam + 0x1000, bytes.data(), bytes.size());
@@ -217,7 +258,7 @@ TEST(CpuTest, FaultsEndTheRunNamingThePc) {
             std::vector<uint8_t> code = TinyBlocks(thumb ? 8 : 4, thumb);
             PutLittleEndian(code, thumb ? c.thumb : c.arm, thumb ? 2 : 4);
             device.WriteMemory(kRam, code.data(), code.size());
-            device.Processor().WriteRegister(UC_ARM_REG_R1, c.r1);
+            device.Processor().WriteRegister(hostkit::GeneralRegister(1), c.r1);
             device.Processor().SetProgramCounter(c.start);
             const sim::Cpu::Stop stop = device.RunUntilStop({kRam + 0x100}, 1000);
             EXPECT_NE(stop.kind, kBreakpoint);

@@ -1,5 +1,5 @@
 // Running the target: breakpoints, steps, continues with and without an address, faults, the interrupt of an
-// endless loop, and the chip's reset.
+// endless loop, the chip's reset, and the registers by number as the code sees them.
 #include "TolsimFixture.h"
 
 namespace tolsim_test {
@@ -47,6 +47,26 @@ TEST_F(TolsimRunTest, StopsAtBreakpointsAndStepsOneInstruction) {
         EXPECT_EQ(Request("vCont;x"), "E00");
         EXPECT_EQ(Request("cxyz"), "E00");
     }
+}
+
+// The registers by the client's numbers are the core's: what is written to sp (13), lr (14) and cpsr (16) is
+// what the code sees in them.
+TEST_F(TolsimRunTest, RegistersByNumberAreTheOnesTheCodeSees) {
+    Start();
+    LoadCode(CodeWords({
+        0xE1A0000D,  // kCode + 0:  mov r0, sp
+        0xE1A0100E,  // kCode + 4:  mov r1, lr
+        0xE10F2000,  // kCode + 8:  mrs r2, cpsr
+        0xEAFFFFFE,  // kCode + 12: b .
+    }));
+    ASSERT_EQ(WriteRegister(13, 0x08003FF0), "OK");
+    ASSERT_EQ(WriteRegister(14, 0x08000123), "OK");
+    const std::string status = Request("p10");
+    ASSERT_EQ(Request("Z0," + HexAddress(kCode + 12) + ",4"), "OK");
+    EXPECT_EQ(RunRequest("c"), StopAt("05", kCode + 12));
+    EXPECT_EQ(Request("p0"), WireWord(0x08003FF0)) << "sp";
+    EXPECT_EQ(Request("p1"), WireWord(0x08000123)) << "lr";
+    EXPECT_EQ(Request("p2"), status) << "cpsr";
 }
 
 TEST_F(TolsimRunTest, BreakpointsSetOrClearedInCodeThatRanAlreadyTakeEffect) {

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "GdbServerChoice.h"
+#include "PortReset.h"
 #include "RunWatchingPort.h"
 #include "StateDirectory.h"
 #include "Target.h"
@@ -59,16 +60,7 @@ class GdbTarget : public Target {
                                                         " has no reset command: nothing was sent, and the "
                                                         "target is as it was");
         }
-        try {
-            m_host.ReleaseTarget();
-            if (mode == ResetMode::kRun) {
-                m_pPort->ResetAndRun();
-            } else {
-                m_pPort->Reset();
-            }
-        } catch (const hostkit::PortError& error) {
-            throw ToolError(ExitCode::kTargetError, std::string("reset: ") + error.what());
-        }
+        ResetThroughPort(m_host, m_watched, mode);
     }
     std::string TakeConsoleOutput() override { return m_pPort->TakeConsoleOutput(); }
     LoadShape PreferredLoadShape() const override { return LoadShapeFor(m_pPort->LargestAccess()); }

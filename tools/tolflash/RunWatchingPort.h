@@ -35,7 +35,7 @@ class RunWatchingPort : public hostkit::TargetPort {
     void SetBreakpoint(uint32_t address) override { m_inner.SetBreakpoint(address); }
     void ClearBreakpoint(uint32_t address) override { m_inner.ClearBreakpoint(address); }
     hostkit::Halt Resume(std::optional<uint32_t> startAt, std::chrono::milliseconds timeout) override;
-    void Reset() override { m_inner.Reset(); }
+    void Reset(hostkit::ResetMode mode) override { m_inner.Reset(mode); }
 
   private:
     hostkit::TargetPort& m_inner;

@@ -1,7 +1,7 @@
 // The simulated chip as tolflash's target: the chip (its flash in a locked state file) behind a SimHost.
+#include "PortReset.h"
 #include "SimulatedChip.h"
 #include "Target.h"
-#include "ToolError.h"
 #include "sim/SimHost.h"
 
 namespace tolflash {
@@ -25,11 +25,7 @@ class SimulatedTarget : public Target {
     bool BigEndian() const override { return m_chip.Device().BigEndian(); }
     void KeepFlashContents() override { m_chip.KeepFlashContents(); }
     std::string KeptBytesFile() const override { return m_chip.StateFile() + ".kept"; }
-    void Reset(ResetMode) override {
-        if (const char* error = m_host.Reset(0)) {
-            throw ToolError(ExitCode::kTargetError, std::string("reset: ") + error);
-        }
-    }
+    void Reset(ResetMode mode) override { ResetThroughPort(m_host, m_host.Port(), mode); }
     bool CoreRunsOnItsOwn() const override { return false; }
 
   private:

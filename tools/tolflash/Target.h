@@ -8,6 +8,7 @@
 #include <string>
 
 #include "LoadShape.h"
+#include "hostkit/TargetPort.h"
 #include "tolvaric/IFlashHost.h"
 
 namespace tolflash {
@@ -30,7 +31,7 @@ class Target {
     virtual std::string KeptBytesFile() const = 0;
     // Resets the target and leaves its core halted, or running on its own (a simulated chip's core never runs
     // without a host, so both halt it). Throws a target error.
-    enum class ResetMode { kHalt, kRun };
+    using ResetMode = hostkit::ResetMode;
     virtual void Reset(ResetMode mode) = 0;
     // Whether the core runs on its own once reset to run; a simulated chip's core stays halted.
     virtual bool CoreRunsOnItsOwn() const { return true; }

@@ -1,7 +1,5 @@
 #include "CoreRegisters.h"
 
-#include <unicorn/unicorn.h>
-
 #include <array>
 #include <vector>
 
@@ -10,51 +8,38 @@
 namespace tolsim {
 namespace {
 
-constexpr std::array<CoreRegister, kRegisterCount> kRegisters = {{
-    {"r0", "uint32"},
-    {"r1", "uint32"},
-    {"r2", "uint32"},
-    {"r3", "uint32"},
-    {"r4", "uint32"},
-    {"r5", "uint32"},
-    {"r6", "uint32"},
-    {"r7", "uint32"},
-    {"r8", "uint32"},
-    {"r9", "uint32"},
-    {"r10", "uint32"},
-    {"r11", "uint32"},
-    {"r12", "uint32"},
-    {"sp", "data_ptr"},
-    {"lr", "uint32"},
-    {"pc", "code_ptr"},
-    {"cpsr", "uint32"},
+constexpr std::array<GdbRegister, kRegisterCount> kRegisters = {{
+    {"r0", "uint32", hostkit::GeneralRegister(0)},
+    {"r1", "uint32", hostkit::GeneralRegister(1)},
+    {"r2", "uint32", hostkit::GeneralRegister(2)},
+    {"r3", "uint32", hostkit::GeneralRegister(3)},
+    {"r4", "uint32", hostkit::GeneralRegister(4)},
+    {"r5", "uint32", hostkit::GeneralRegister(5)},
+    {"r6", "uint32", hostkit::GeneralRegister(6)},
+    {"r7", "uint32", hostkit::GeneralRegister(7)},
+    {"r8", "uint32", hostkit::GeneralRegister(8)},
+    {"r9", "uint32", hostkit::GeneralRegister(9)},
+    {"r10", "uint32", hostkit::GeneralRegister(10)},
+    {"r11", "uint32", hostkit::GeneralRegister(11)},
+    {"r12", "uint32", hostkit::GeneralRegister(12)},
+    {"sp", "data_ptr", hostkit::CoreRegister::kSp},
+    {"lr", "uint32", hostkit::CoreRegister::kLr},
+    {"pc", "code_ptr", hostkit::CoreRegister::kPc},
+    {"cpsr", "uint32", hostkit::CoreRegister::kStatus},
 }};
-
-int UnicornId(size_t number) {
-    if (number == kStatusNumber) {
-        return UC_ARM_REG_CPSR;
-    }
-    return number < 13    ? UC_ARM_REG_R0 + static_cast<int>(number)
-           : number == 13 ? UC_ARM_REG_SP
-                          : UC_ARM_REG_LR;
-}
 
 }  // namespace
 
-const CoreRegister& CoreRegisterAt(size_t number) {
+const GdbRegister& GdbRegisterAt(size_t number) {
     return kRegisters.at(number);
 }
 
 uint32_t ReadCoreRegister(const sim::Cpu& cpu, size_t number) {
-    return number == kPcNumber ? cpu.ProgramCounter() : cpu.ReadRegister(UnicornId(number));
+    return cpu.ReadRegister(GdbRegisterAt(number).reg);
 }
 
 void WriteCoreRegister(sim::Cpu& cpu, size_t number, uint32_t value) {
-    if (number == kPcNumber) {
-        cpu.SetProgramCounter(value);
-    } else {
-        cpu.WriteRegister(UnicornId(number), value);
-    }
+    cpu.WriteRegister(GdbRegisterAt(number).reg, value);
 }
 
 std::string WireWord(uint32_t value, bool bigEndian) {

@@ -20,12 +20,14 @@ constexpr size_t kPcNumber = 15;
 constexpr size_t kStatusNumber = 16;
 constexpr size_t kRegisterBytes = 4;
 
-struct CoreRegister {
+// A register by the client's number: what the target description says of it, and the core register it is.
+struct GdbRegister {
     const char* pName;
     const char* pType;  // the target description's type
+    hostkit::CoreRegister reg;
 };
 
-const CoreRegister& CoreRegisterAt(size_t number);
+const GdbRegister& GdbRegisterAt(size_t number);
 
 // The program counter without the Thumb bit; `number` below kRegisterCount.
 uint32_t ReadCoreRegister(const sim::Cpu& cpu, size_t number);

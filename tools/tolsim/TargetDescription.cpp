@@ -19,7 +19,7 @@ std::string TargetDescriptionXml() {
         "  <architecture>arm</architecture>\n"
         "  <feature name=\"org.gnu.gdb.arm.core\">\n";
     for (size_t number = 0; number < kRegisterCount; ++number) {
-        const CoreRegister& reg = CoreRegisterAt(number);
+        const GdbRegister& reg = GdbRegisterAt(number);
         xml += "    <reg name=\"" + std::string(reg.pName) + "\" bitsize=\"32\" regnum=\"" +
                std::to_string(number) + "\" type=\"" + reg.pType + "\"/>\n";
     }

@@ -58,6 +58,9 @@ struct Halt {
     std::map<CoreRegister, uint32_t> registers;
 };
 
+// How a reset leaves the core: halted, or running on its own.
+enum class ResetMode { kHalt, kRun };
+
 // A range of target memory.
 struct MemoryRange {
     uint32_t uiStart = 0;
@@ -102,8 +105,9 @@ class TargetPort {
     // Resumes the core, at `startAt` when given (the program counter is set on the way) or where it stands,
     // and waits until it halts, at most `timeout` (a port without a clock may bound the run otherwise).
     virtual Halt Resume(std::optional<uint32_t> startAt, std::chrono::milliseconds timeout) = 0;
-    // Resets the target and halts its core.
-    virtual void Reset() = 0;
+    // Resets the target and halts its core, or leaves it running on its own (a port whose core never runs
+    // without a host, the simulated chip's, halts it either way).
+    virtual void Reset(ResetMode mode) = 0;
 };
 
 }  // namespace hostkit

@@ -60,13 +60,11 @@ class GdbRemotePort : public hostkit::TargetPort {
     // stop comes within
     // `timeout` the target is interrupted and the halt is a time-out.
     hostkit::Halt Resume(std::optional<uint32_t> startAt, std::chrono::milliseconds timeout) override;
-    // The reset commands, then the byte order read again (and CPSR.E set to a byte order given).
-    void Reset() override;
-
-    // The commands that reset the target and leave it running (GdbServerSettings::vResetRunCommands), after
-    // the port's own breakpoints are out (the host takes out its own first); afterwards the port only
+    // To halt: the reset commands, then the byte order read again (and CPSR.E set to a byte order given).
+    // To run: the commands that reset the target and leave it running (GdbServerSettings::vResetRunCommands),
+    // after the port's own breakpoints are out (the host takes out its own first); afterwards the port only
     // detaches.
-    void ResetAndRun();
+    void Reset(hostkit::ResetMode mode) override;
 
     const GdbServerSettings& Settings() const { return m_settings; }
     // The server's console output since the last call, for the user.
@@ -75,6 +73,8 @@ class GdbRemotePort : public hostkit::TargetPort {
     TrafficCounts Counts() const { return m_client.Counts(); }
 
   private:
+    void ResetToHalt();
+    void ResetToRun();
     uint32_t ReadCoreRegister(hostkit::CoreRegister reg);
     void WriteCoreRegister(hostkit::CoreRegister reg, uint32_t value);
     // CPSR (xPSR) as last read or written, else read.

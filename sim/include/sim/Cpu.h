@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "hostkit/TargetPort.h"
 #include "sim/ChipDescription.h"
 #include "sim/RegisterDevice.h"
 #include "sim/TargetMemory.h"
@@ -56,9 +57,9 @@ class Cpu : public TargetMemory {
     void Read(uint32_t address, void* buffer, size_t size) const override;
     void Write(uint32_t address, const void* buffer, size_t size) override;
 
-    // Core registers by Unicorn id; the program counter without the Thumb bit.
-    uint32_t ReadRegister(int id) const;
-    void WriteRegister(int id, uint32_t value);
+    // The core registers; the program counter without the Thumb bit (a run starts in the core's state).
+    uint32_t ReadRegister(hostkit::CoreRegister reg) const;
+    void WriteRegister(hostkit::CoreRegister reg, uint32_t value);
     uint32_t ProgramCounter() const;
     void SetProgramCounter(uint32_t address);
 

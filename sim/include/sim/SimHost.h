@@ -39,6 +39,8 @@ class SimHost : private detail::SimPortOwner, public hostkit::DebuggerHost {
     void SetInstructionBudget(uint64_t budget) { m_simPort.SetInstructionBudget(budget); }
     HostCounters Counters() const;
     void ResetCounters();
+    // The port the host drives the device through.
+    hostkit::TargetPort& Port() { return m_simPort; }
     // The device, with every write the host holds already made.
     SimulatedDevice& Device();
 };

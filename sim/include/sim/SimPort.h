@@ -38,7 +38,8 @@ class SimPort : public hostkit::TargetPort {
     void SetBreakpoint(uint32_t address) override { m_breakpoints.insert(address); }
     void ClearBreakpoint(uint32_t address) override { m_breakpoints.erase(address); }
     hostkit::Halt Resume(std::optional<uint32_t> startAt, std::chrono::milliseconds timeout) override;
-    void Reset() override;
+    // The core stays halted in either mode: it runs only when the host resumes it.
+    void Reset(hostkit::ResetMode mode) override;
 
   private:
     SimulatedDevice& m_device;

@@ -1,0 +1,18 @@
+#include "PortReset.h"
+
+#include <string>
+
+#include "ToolError.h"
+
+namespace tolflash {
+
+void ResetThroughPort(hostkit::DebuggerHost& host, hostkit::TargetPort& port, Target::ResetMode mode) {
+    try {
+        host.ReleaseTarget();
+        port.Reset(mode);
+    } catch (const hostkit::PortError& error) {
+        throw ToolError(ExitCode::kTargetError, std::string("reset: ") + error.what());
+    }
+}
+
+}  // namespace tolflash
