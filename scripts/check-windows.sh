@@ -17,11 +17,11 @@ checked=(
     remote/src/SocketPlatform.cpp
     remote/src/TcpListener.cpp
     remote/src/TcpStream.cpp
-    tools/shared/Interruption.cpp
-    tools/shared/SimulatedChip.cpp
-    tools/shared/StateDirectory.cpp
-    tools/shared/StateLock.cpp
-    tools/shared/ToolLocations.cpp
+    toolkit/src/Interruption.cpp
+    toolkit/src/SimulatedChip.cpp
+    toolkit/src/StateDirectory.cpp
+    toolkit/src/StateLock.cpp
+    toolkit/src/ToolLocations.cpp
     tools/tolflash/Commands.cpp
     tools/tolflash/DynamicLibrary.cpp
     tools/tolflash/FlashDriver.cpp

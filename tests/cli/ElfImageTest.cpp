@@ -57,7 +57,7 @@ TEST(ElfImageTest, AFileForAnotherMachineOrOfAnotherClassIsRefusedByWhatItHolds)
     for (const Case& c : cases) {
         directory.WriteFile(c.file, ElfFile(c.layout, 0x1000, "\x01\x02\x03\x04"));
         const image_test::Refusal refusal = image_test::RefusalOf(RequestFor(directory.Path() + c.file));
-        EXPECT_EQ(refusal.code, tolflash::ExitCode::kInputError) << c.file;
+        EXPECT_EQ(refusal.code, toolkit::ExitCode::kInputError) << c.file;
         EXPECT_EQ(refusal.sMessage, directory.Path() + c.file + ": " + c.expected);
     }
 }

@@ -6,7 +6,7 @@
 #include "HostProperties.h"
 #include "OptionsFile.h"
 #include "TempDirectory.h"
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ PropertyMap Build(const std::string& command, const SettingLayers& layers) {
 std::string UsageFailure(const std::string& command, const SettingLayers& layers) {
     try {
         Build(command, layers);
-    } catch (const tolflash::ToolError& error) {
-        EXPECT_EQ(error.Code(), tolflash::ExitCode::kUsageError);
+    } catch (const toolkit::ToolError& error) {
+        EXPECT_EQ(error.Code(), toolkit::ExitCode::kUsageError);
         return error.what();
     }
     ADD_FAILURE() << "no usage error";
@@ -268,8 +268,8 @@ TEST(OptionsFileTest, BadFilesAreUsageErrorsWithFileAndLine) {
         try {
             tolflash::ReadOptionsFile(directory.Path() + "bad.toml");
             ADD_FAILURE() << text;
-        } catch (const tolflash::ToolError& error) {
-            EXPECT_EQ(error.Code(), tolflash::ExitCode::kUsageError);
+        } catch (const toolkit::ToolError& error) {
+            EXPECT_EQ(error.Code(), toolkit::ExitCode::kUsageError);
             EXPECT_NE(std::string(error.what()).find("bad.toml" + expected), std::string::npos)
                 << error.what();
         }

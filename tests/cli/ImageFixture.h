@@ -13,7 +13,7 @@
 namespace image_test {
 
 struct Refusal {
-    tolflash::ExitCode code = tolflash::ExitCode::kSuccess;
+    toolkit::ExitCode code = toolkit::ExitCode::kSuccess;
     std::string sMessage;
 };
 

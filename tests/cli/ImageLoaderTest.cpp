@@ -24,7 +24,7 @@ namespace {
 using image::ImageBlock;
 using image::ImageRequest;
 using image_test::BytesOf;
-using tolflash::ExitCode;
+using toolkit::ExitCode;
 
 const std::string kExamples = TOLVARIC_EXAMPLE_IMAGES;
 

@@ -94,7 +94,7 @@ TEST(RecordImageTest, AFileThatMayBeCutShortIsRefusedOrWhenAllowedTakenWithAWarn
     for (const Case& c : cases) {
         const std::string path = directory.Path() + c.file;
         const image_test::Refusal refusal = image_test::RefusalOf(RequestFor(path));
-        EXPECT_EQ(refusal.code, tolflash::ExitCode::kInputError) << c.file;
+        EXPECT_EQ(refusal.code, toolkit::ExitCode::kInputError) << c.file;
         EXPECT_EQ(refusal.sMessage, path + ": " + c.what + "; --allow-incomplete loads it all the same");
 
         const image::Image image = image::LoadImage(RequestFor(path, true));
@@ -215,7 +215,7 @@ TEST(RecordImageTest, MalformedRecordsAreRefusedByFileAndLine) {
         directory.WriteFile(c.file, c.text);
         const std::string path = directory.Path() + c.file;
         const image_test::Refusal refusal = image_test::RefusalOf(RequestFor(path, true));
-        EXPECT_EQ(refusal.code, tolflash::ExitCode::kInputError) << c.file;
+        EXPECT_EQ(refusal.code, toolkit::ExitCode::kInputError) << c.file;
         EXPECT_EQ(refusal.sMessage, path + ": " + c.what);
     }
 }

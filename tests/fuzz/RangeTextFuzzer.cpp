@@ -11,9 +11,9 @@
 #include "FuzzCheck.h"
 #include "NumberText.h"
 #include "RangeList.h"
-#include "ToolError.h"
 #include "flash/HexNumber.h"
 #include "flash/RangeText.h"
+#include "toolkit/ToolError.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ bool Reads(const std::string& what, Read&& read) {
     try {
         read();
         return true;
-    } catch (const tolflash::ToolError& error) {
-        FUZZ_CHECK(error.Code() == tolflash::ExitCode::kUsageError, error.what());
+    } catch (const toolkit::ToolError& error) {
+        FUZZ_CHECK(error.Code() == toolkit::ExitCode::kUsageError, error.what());
         FUZZ_CHECK(std::string(error.what()).rfind(what + ": ", 0) == 0, error.what());
         return false;
     }

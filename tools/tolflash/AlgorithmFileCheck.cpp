@@ -5,12 +5,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ToolError.h"
 #include "common/Platform.h"
 #include "tolvaric/AlgorithmFiles.h"
 #include "tolvaric/PropertyValues.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::InputError;
 namespace {
 
 struct WrittenKinds {

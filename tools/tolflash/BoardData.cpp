@@ -3,11 +3,13 @@
 #include "ImageErrors.h"
 #include "NumberText.h"
 #include "SerialFormat.h"
-#include "ToolError.h"
 #include "common/TextFormat.h"
 #include "image/FileBytes.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::UsageError;
 namespace {
 
 std::string ReplacedNote(const std::string& what, uint64_t replaced) {

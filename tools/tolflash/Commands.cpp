@@ -14,7 +14,6 @@
 #include "GdbProxyCommand.h"
 #include "ImageErrors.h"
 #include "InfoReport.h"
-#include "Interruption.h"
 #include "LoadPlan.h"
 #include "LoadShape.h"
 #include "LoadSummary.h"
@@ -28,15 +27,23 @@
 #include "SupportList.h"
 #include "SvgPicture.h"
 #include "TargetReading.h"
-#include "ToolError.h"
 #include "XmlPlatform.h"
 #include "common/TextFormat.h"
 #include "config/DecimalNumber.h"
 #include "hostkit/ReplacingFile.h"
 #include "image/ImageLoader.h"
 #include "tolvaric/AlgorithmFiles.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::ExitCode;
+using toolkit::InputError;
+using toolkit::InterruptionRequested;
+using toolkit::kInterruptedText;
+using toolkit::ToolError;
+using toolkit::UsageError;
 namespace {
 
 // Time and host calls of an operation, from the moment it is made on (the availability query and the image

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
-#include "Interruption.h"
 #include "common/TextFormat.h"
+#include "toolkit/Interruption.h"
 
 namespace tolflash {
+
+using toolkit::kInterruptedText;
 namespace {
 
 constexpr int kBarWidth = 24;

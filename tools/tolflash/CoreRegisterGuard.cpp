@@ -1,9 +1,12 @@
 #include "CoreRegisterGuard.h"
 
-#include "ToolError.h"
 #include "common/TextFormat.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::ExitCode;
+using toolkit::ToolError;
 namespace {
 
 uint64_t HostIdOf(hostkit::CoreRegister reg) {

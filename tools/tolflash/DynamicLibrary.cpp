@@ -6,9 +6,11 @@
 #include <dlfcn.h>
 #endif
 
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::InputError;
 namespace {
 
 #if defined(_WIN32)

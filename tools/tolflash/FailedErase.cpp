@@ -3,6 +3,8 @@
 #include "common/TextFormat.h"
 
 namespace tolflash {
+
+using toolkit::ToolError;
 namespace {
 
 // The plug-in's rule: [start, end) meets the inclusive [first, last] when it starts inside it or runs into

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "DeviceDescription.h"
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::ToolError;
 
 struct FailedErase {
     struct Span {

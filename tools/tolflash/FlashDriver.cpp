@@ -4,12 +4,16 @@
 
 #include "FlashAnswerSpans.h"
 #include "TargetReading.h"
-#include "ToolError.h"
 #include "common/TextFormat.h"
 #include "tolvaric/AlgorithmFiles.h"
 #include "tolvaric/FlashFailureTexts.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::ExitCode;
+using toolkit::InputError;
+using toolkit::ToolError;
 namespace {
 
 ToolError PluginFailure(const std::string& context, const char* error) {

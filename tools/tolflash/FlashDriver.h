@@ -13,12 +13,15 @@
 #include "FailedErase.h"
 #include "LoadPlan.h"
 #include "ObservingHost.h"
-#include "ToolError.h"
 #include "image/Image.h"
 #include "tolvaric/IFlashDevice2.h"
 #include "tolvaric/IFlashHost.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::ExitCode;
+using toolkit::ToolError;
 
 // The event that ends a program load; every code but 4 also ends the load's erase state.
 constexpr uint32_t kLoadFinishedEvent = 1;

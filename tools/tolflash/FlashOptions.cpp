@@ -4,9 +4,11 @@
 
 #include "NumberText.h"
 #include "RangeList.h"
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::UsageError;
 namespace {
 
 void CheckChoice(const std::string& source, const std::string& name, const std::string& value,

@@ -1,8 +1,11 @@
 #include "FlashPlugin.h"
 
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::ExitCode;
+using toolkit::ToolError;
 
 FlashPlugin::FlashPlugin(const std::string& path, const std::string& targetName,
                          const std::string& cpuIsaName, IFlashHost& host)

@@ -14,15 +14,19 @@
 #include "ObservingHost.h"
 #include "ProgramLoad.h"
 #include "Session.h"
-#include "ToolError.h"
-#include "ToolLocations.h"
 #include "image/Image.h"
 #include "image/ImageError.h"
 #include "remote/DocumentRead.h"
 #include "remote/MemoryMapXml.h"
 #include "tolvaric/AlgorithmFiles.h"
+#include "toolkit/ToolError.h"
+#include "toolkit/ToolLocations.h"
 
 namespace tolflash {
+
+using toolkit::DefaultLocations;
+using toolkit::ExitCode;
+using toolkit::ToolError;
 namespace {
 
 constexpr std::string_view kMemoryMapRead = "qXfer:memory-map:read::";

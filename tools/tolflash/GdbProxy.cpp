@@ -1,11 +1,13 @@
 #include "GdbProxy.h"
 
 #include "GdbServerChoice.h"
-#include "Interruption.h"
 #include "RelayedGdbTarget.h"
 #include "remote/Packet.h"
+#include "toolkit/Interruption.h"
 
 namespace tolflash {
+
+using toolkit::InterruptionRequested;
 namespace {
 
 // How long one wait on a side lasts before the other side is looked at: the wait on the side that speaks

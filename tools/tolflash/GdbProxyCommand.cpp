@@ -3,19 +3,26 @@
 #include <chrono>
 #include <iostream>
 
-#include "ClientRefusals.h"
 #include "GdbFlashServer.h"
 #include "GdbProxy.h"
 #include "GdbServerChoice.h"
-#include "Interruption.h"
-#include "ListeningSocket.h"
 #include "NumberText.h"
-#include "ToolError.h"
 #include "common/TextFormat.h"
 #include "remote/PacketChannel.h"
 #include "remote/StandardStreams.h"
+#include "toolkit/ClientRefusals.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/ListeningSocket.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::ClientRefusals;
+using toolkit::ExitCode;
+using toolkit::InterruptionRequested;
+using toolkit::ListenOn;
+using toolkit::ToolError;
+using toolkit::UsageError;
 namespace {
 
 constexpr const char* kDefaultListenAddress = "127.0.0.1:3334";

@@ -1,9 +1,11 @@
 #include "GdbServerChoice.h"
 
 #include "NumberText.h"
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::UsageError;
 namespace {
 
 remote::GdbServerKind ServerKind(const std::string& name) {

@@ -5,11 +5,13 @@
 
 #include "NumberText.h"
 #include "RangeList.h"
-#include "ToolError.h"
 #include "common/TextFormat.h"
 #include "config/DecimalNumber.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::UsageError;
 namespace {
 
 constexpr const char* kOtpItem = "OTP";

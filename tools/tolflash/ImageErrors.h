@@ -3,10 +3,13 @@
 // (exit 2).
 #pragma once
 
-#include "ToolError.h"
 #include "image/ImageError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::ExitCode;
+using toolkit::ToolError;
 
 inline ToolError ToolErrorOf(const image::ImageError& error) {
     return ToolError(error.GetKind() == image::ImageError::Kind::kBadRequest ? ExitCode::kUsageError

@@ -7,11 +7,13 @@
 #include "ImageErrors.h"
 #include "KeptBytes.h"
 #include "KeptBytesRecord.h"
-#include "ToolError.h"
 #include "hostkit/ReplacingFile.h"
 #include "image/FileBytes.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::InputError;
 namespace {
 
 // The kept bytes that are not erased, as the summary counts them: the erased bytes between them are no data.

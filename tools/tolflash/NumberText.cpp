@@ -3,9 +3,11 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::UsageError;
 namespace {
 
 uint64_t ParseDigits(const std::string& digits, unsigned base, const std::string& text,

@@ -1,8 +1,11 @@
 #include "ObservingHost.h"
 
-#include "Interruption.h"
+#include "toolkit/Interruption.h"
 
 namespace tolflash {
+
+using toolkit::InterruptionRequested;
+using toolkit::kInterruptedText;
 
 uint64_t HostStatistics::RunsOf(const std::string& file) const {
     const auto it = algorithmRuns.find(file);

@@ -3,11 +3,13 @@
 #include <sstream>
 
 #include "NumberText.h"
-#include "ToolError.h"
 #include "common/TextFormat.h"
 #include "flash/RangeText.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::UsageError;
 namespace {
 
 std::string Trimmed(const std::string& text) {

@@ -5,14 +5,20 @@
 #include <stdexcept>
 
 #include "DeviceDescription.h"
-#include "SimulatedChip.h"
-#include "ToolError.h"
 #include "TreeInstallation.h"
 #include "common/TextFormat.h"
 #include "config/TreeContents.h"
 #include "sim/SimHost.h"
+#include "toolkit/SimulatedChip.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::CpuIsaNameOf;
+using toolkit::InputError;
+using toolkit::LoadChip;
+using toolkit::MakeDevice;
+using toolkit::ShippedChipNames;
 namespace {
 
 std::string Hex(uint32_t value) {

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "ToolError.h"
 #include "common/TextFormat.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::ExitCode;
+using toolkit::ToolError;
 
 void ReadTargetBytes(IFlashHost& host, uint32_t address, uint8_t* buffer, uint32_t count) {
     if (const char* error = host.ReadMemory(buffer, count, address, 0, 1)) {

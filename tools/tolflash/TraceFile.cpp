@@ -1,8 +1,10 @@
 #include "TraceFile.h"
 
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::InputError;
 
 TraceFile::TraceFile(const std::string& path) : m_file(path, std::ios::app) {
     if (!m_file) {

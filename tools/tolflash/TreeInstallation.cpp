@@ -2,10 +2,12 @@
 
 #include <boost/filesystem.hpp>
 
-#include "ToolError.h"
 #include "common/Platform.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::InputError;
 namespace {
 
 namespace fs = boost::filesystem;

@@ -1,7 +1,7 @@
 #include "ChipFlashTarget.h"
 
-#include "SimulatedChip.h"
 #include "sim/SimHost.h"
+#include "toolkit/SimulatedChip.h"
 
 namespace tolsim {
 namespace {
@@ -13,7 +13,7 @@ class ChipFlashTarget : public tolflash::FlashTarget {
 
     hostkit::DebuggerHost& Host() override { return m_host; }
     std::string Name() const override { return m_device.Chip().sName; }
-    std::string CpuIsaName() const override { return tolflash::CpuIsaNameOf(m_device.Chip().core); }
+    std::string CpuIsaName() const override { return toolkit::CpuIsaNameOf(m_device.Chip().core); }
 
   private:
     sim::SimulatedDevice& m_device;

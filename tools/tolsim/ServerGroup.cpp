@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "BoardProcess.h"
-#include "Interruption.h"
-#include "ToolError.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/ToolError.h"
 
 namespace tolsim {
 namespace {
@@ -70,11 +70,11 @@ void Relay(tolflash::BoardProcess& board, unsigned number, std::ostream& out, st
 int RunServerGroup(const ServerOptions& options, std::ostream& out, std::ostream& err) {
     if (options.sStateFile.empty()) {
         err << "tolsim: error: --count needs --state FILE: board i keeps its flash in FILE-i\n";
-        return static_cast<int>(tolflash::ExitCode::kUsageError);
+        return static_cast<int>(toolkit::ExitCode::kUsageError);
     }
     if (options.address.usPort != 0 && options.address.usPort + options.uiCount - 1 > 65535) {
         err << "tolsim: error: --count: the ports would pass 65535\n";
-        return static_cast<int>(tolflash::ExitCode::kUsageError);
+        return static_cast<int>(toolkit::ExitCode::kUsageError);
     }
     const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<std::unique_ptr<tolflash::BoardProcess>> boards;
@@ -85,7 +85,7 @@ int RunServerGroup(const ServerOptions& options, std::ostream& out, std::ostream
     }
     for (;;) {
         tolflash::BoardProcess::Step(running, kWaitStepMs);
-        if (tolflash::InterruptionRequested()) {
+        if (toolkit::InterruptionRequested()) {
             for (const auto& board : boards) {
                 board->Stop();
             }

@@ -1,8 +1,8 @@
-#include "Interruption.h"
+#include "toolkit/Interruption.h"
 
 #include <csignal>
 
-namespace tolflash {
+namespace toolkit {
 namespace {
 
 volatile std::sig_atomic_t g_requested = 0;
@@ -68,4 +68,4 @@ bool InterruptionRequested() {
     return g_requested != 0;
 }
 
-}  // namespace tolflash
+}  // namespace toolkit

@@ -1,10 +1,10 @@
-#include "ArgumentParsing.h"
+#include "toolkit/ArgumentParsing.h"
 
 #include <sstream>
 
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
-namespace tolflash {
+namespace toolkit {
 
 std::optional<ParseStop> ParseArguments(CLI::App& app, int argc, const char* const* argv) {
     try {
@@ -19,4 +19,4 @@ std::optional<ParseStop> ParseArguments(CLI::App& app, int argc, const char* con
     return std::nullopt;
 }
 
-}  // namespace tolflash
+}  // namespace toolkit

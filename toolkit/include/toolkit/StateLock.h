@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace tolflash {
+namespace toolkit {
 
 class StateLock {
   public:
@@ -29,4 +29,4 @@ class StateLock {
 #endif
 };
 
-}  // namespace tolflash
+}  // namespace toolkit

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tolflash {
+namespace toolkit {
 
 enum class ExitCode : int {
     kSuccess = 0,
@@ -33,4 +33,4 @@ inline ToolError UsageError(const std::string& message) {
     return ToolError(ExitCode::kUsageError, message);
 }
 
-}  // namespace tolflash
+}  // namespace toolkit

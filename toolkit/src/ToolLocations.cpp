@@ -1,7 +1,7 @@
 // The build gives the installed layout as paths relative to the installed executable's directory, written
-// with '/' (TOLFLASH_INSTALLED_PLUGIN_DIR, TOLFLASH_INSTALLED_TREE, TOLFLASH_INSTALLED_CHIPS), and where it
-// put the executable and the plug-in itself (TOLFLASH_BUILT_DIRECTORY, TOLFLASH_BUILT_PLUGIN).
-#include "ToolLocations.h"
+// with '/' (TOOLKIT_INSTALLED_PLUGIN_DIR, TOOLKIT_INSTALLED_TREE, TOOLKIT_INSTALLED_CHIPS), and where it
+// puts the tools and the plug-in itself (TOOLKIT_BUILT_TOOLS_DIRECTORY, TOOLKIT_BUILT_PLUGIN).
+#include "toolkit/ToolLocations.h"
 
 #if defined(_WIN32)
 // Without the min and max macros, which would break std::min below (MinGW's libstdc++ defines it alike).
@@ -20,7 +20,7 @@
 #include "sim/ChipDescription.h"
 #include "sim/SimHost.h"
 
-namespace tolflash {
+namespace toolkit {
 namespace {
 
 // The running executable's own file.
@@ -59,12 +59,12 @@ std::string Below(const std::string& base, const std::string& relative) {
 ToolLocations FindLocations() {
     const boost::filesystem::path directory = ExecutablePath().parent_path();
     boost::system::error_code error;
-    if (boost::filesystem::equivalent(directory, TOLFLASH_BUILT_DIRECTORY, error)) {
-        return {TOLFLASH_BUILT_PLUGIN, sim::BuiltTreeDirectory(), sim::ShippedChipsDirectory()};
+    if (boost::filesystem::equivalent(directory, TOOLKIT_BUILT_TOOLS_DIRECTORY, error)) {
+        return {TOOLKIT_BUILT_PLUGIN, sim::BuiltTreeDirectory(), sim::ShippedChipsDirectory()};
     }
     const std::string base = DirectoryPiece(directory.string());
-    return {Below(base, TOLFLASH_INSTALLED_PLUGIN_DIR) + TOLFLASH_PLUGIN_FILE,
-            Below(base, TOLFLASH_INSTALLED_TREE), Below(base, TOLFLASH_INSTALLED_CHIPS)};
+    return {Below(base, TOOLKIT_INSTALLED_PLUGIN_DIR) + TOOLKIT_PLUGIN_FILE,
+            Below(base, TOOLKIT_INSTALLED_TREE), Below(base, TOOLKIT_INSTALLED_CHIPS)};
 }
 
 }  // namespace
@@ -74,4 +74,4 @@ const ToolLocations& DefaultLocations() {
     return locations;
 }
 
-}  // namespace tolflash
+}  // namespace toolkit

@@ -1,15 +1,15 @@
-#include "SimulatedChip.h"
+#include "toolkit/SimulatedChip.h"
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
 #include <vector>
 
-#include "StateDirectory.h"
-#include "ToolError.h"
-#include "ToolLocations.h"
 #include "sim/ChipDescription.h"
+#include "toolkit/StateDirectory.h"
+#include "toolkit/ToolError.h"
+#include "toolkit/ToolLocations.h"
 
-namespace tolflash {
+namespace toolkit {
 namespace {
 
 bool IsChipFilePath(const std::string& chip) {
@@ -108,4 +108,4 @@ void SimulatedChip::KeepFlashContents() {
     }
 }
 
-}  // namespace tolflash
+}  // namespace toolkit

@@ -1,8 +1,8 @@
-#include "ListeningSocket.h"
+#include "toolkit/ListeningSocket.h"
 
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
-namespace tolflash {
+namespace toolkit {
 namespace {
 
 std::string Advice(const remote::ListenError& error, const std::string& option) {
@@ -32,4 +32,4 @@ std::unique_ptr<remote::TcpListener> ListenOn(const remote::ServerAddress& addre
     }
 }
 
-}  // namespace tolflash
+}  // namespace toolkit

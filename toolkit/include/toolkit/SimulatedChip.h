@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "StateLock.h"
 #include "sim/SimulatedDevice.h"
+#include "toolkit/StateLock.h"
 
-namespace tolflash {
+namespace toolkit {
 
 // The names of the shipped chips, sorted.
 std::vector<std::string> ShippedChipNames();
@@ -29,7 +29,7 @@ struct SimulatedChipRequest {
     std::string sStateFile;      // empty: the chip's file in the user's state directory
     bool bFresh = false;         // start with erased flash instead of the state file's contents
     bool bWaitForState = false;  // wait while another run holds the state file, instead of failing
-    std::string sHolder = "tolflash";  // the program that opens the chip, recorded in the lock file
+    std::string sHolder;         // the program that opens the chip, recorded in the lock file
 };
 
 class SimulatedChip {
@@ -53,4 +53,4 @@ class SimulatedChip {
     std::unique_ptr<sim::SimulatedDevice> m_pDevice;
 };
 
-}  // namespace tolflash
+}  // namespace toolkit

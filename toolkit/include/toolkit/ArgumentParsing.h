@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace tolflash {
+namespace toolkit {
 
 struct ParseStop {
     int exitCode = 0;
@@ -16,4 +16,4 @@ struct ParseStop {
 // nullopt when the arguments parsed and the run goes on.
 std::optional<ParseStop> ParseArguments(CLI::App& app, int argc, const char* const* argv);
 
-}  // namespace tolflash
+}  // namespace toolkit

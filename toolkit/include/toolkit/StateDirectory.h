@@ -4,11 +4,11 @@
 
 #include <string>
 
-namespace tolflash {
+namespace toolkit {
 
 // The default state file of a chip: <user state directory>/tolflash/<chip>.state.
 std::string DefaultStateFile(const std::string& chipName);
 // <user state directory>/tolflash/<name>.
 std::string UserStateFile(const std::string& name);
 
-}  // namespace tolflash
+}  // namespace toolkit

@@ -1,4 +1,4 @@
-#include "StateLock.h"
+#include "toolkit/StateLock.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -16,10 +16,10 @@
 #include <chrono>
 #include <thread>
 
-#include "Interruption.h"
-#include "ToolError.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/ToolError.h"
 
-namespace tolflash {
+namespace toolkit {
 namespace {
 
 constexpr auto kWaitStep = std::chrono::milliseconds(20);
@@ -167,4 +167,4 @@ StateLock::~StateLock() {
 
 #endif
 
-}  // namespace tolflash
+}  // namespace toolkit

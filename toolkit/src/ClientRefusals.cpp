@@ -1,4 +1,4 @@
-#include "ClientRefusals.h"
+#include "toolkit/ClientRefusals.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,7 +8,7 @@
 
 #include "remote/Packet.h"
 
-namespace tolflash {
+namespace toolkit {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -94,4 +94,4 @@ void ClientRefusals::Run() {
     }
 }
 
-}  // namespace tolflash
+}  // namespace toolkit

@@ -11,7 +11,7 @@
 
 #include "remote/TcpListener.h"
 
-namespace tolflash {
+namespace toolkit {
 
 class ClientRefusals {
   public:
@@ -35,4 +35,4 @@ class ClientRefusals {
     std::thread m_thread;  // last: it starts once the rest is in place
 };
 
-}  // namespace tolflash
+}  // namespace toolkit

@@ -1,10 +1,10 @@
-#include "StateDirectory.h"
+#include "toolkit/StateDirectory.h"
 
 #include <cstdlib>
 
 #include "common/Platform.h"
 
-namespace tolflash {
+namespace toolkit {
 namespace {
 
 std::string Environment(const char* name) {
@@ -34,4 +34,4 @@ std::string UserStateFile(const std::string& name) {
     return UserStateDirectory() + DirectoryPiece("tolflash") + name;
 }
 
-}  // namespace tolflash
+}  // namespace toolkit

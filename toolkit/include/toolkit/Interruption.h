@@ -1,10 +1,10 @@
-// Ctrl-C (SIGINT) and termination requests (SIGTERM) while tolflash runs. The first request is only
+// Ctrl-C (SIGINT) and termination requests (SIGTERM) while a tool runs. The first request is only
 // recorded: the host then refuses the plug-in's next Yield and Run with kInterruptedText, so the running
 // operation ends at its next step with the target as the last host call left it, the flash contents are kept
 // as a board keeps them, and the run ends with exit code 130. A second request ends the process at once.
 #pragma once
 
-namespace tolflash {
+namespace toolkit {
 
 constexpr const char* kInterruptedText = "interrupted";
 
@@ -19,4 +19,4 @@ class InterruptionHandling {
 
 bool InterruptionRequested();
 
-}  // namespace tolflash
+}  // namespace toolkit

@@ -1,11 +1,11 @@
-// Where tolflash finds the plug-in, the configuration tree and the simulated chips when the command line
-// names none: run from its build directory, the ones built there; installed, the ones installed with it,
-// found relative to its own executable so that the installation can be moved.
+// Where a tool finds the plug-in, the configuration tree and the simulated chips when the command line
+// names none: run from the build's directory of tools, the ones built there; installed, the ones installed
+// with it, found relative to its own executable so that the installation can be moved.
 #pragma once
 
 #include <string>
 
-namespace tolflash {
+namespace toolkit {
 
 struct ToolLocations {
     std::string sPlugin;          // the plug-in library file
@@ -16,4 +16,4 @@ struct ToolLocations {
 // Found on first use; throws when the executable's own path cannot be determined.
 const ToolLocations& DefaultLocations();
 
-}  // namespace tolflash
+}  // namespace toolkit
