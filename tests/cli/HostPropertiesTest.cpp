@@ -3,14 +3,15 @@
 // values the plug-in would not read as the user meant.
 #include <gtest/gtest.h>
 
-#include "HostProperties.h"
+#include "HostPropertyBuilder.h"
 #include "OptionsFile.h"
 #include "TempDirectory.h"
+#include "flashkit/HostProperties.h"
 #include "toolkit/ToolError.h"
 
 namespace {
 
-using tolflash::PropertyMap;
+using flashkit::PropertyMap;
 using tolflash::SettingLayers;
 using tolflash::SettingValues;
 
@@ -24,8 +25,8 @@ FlashSector Sector(const std::string& bank, const std::string& number, uint32_t 
     return sector;
 }
 
-tolflash::DeviceDescription Device() {
-    tolflash::DeviceDescription device;
+flashkit::DeviceDescription Device() {
+    flashkit::DeviceDescription device;
     device.vSectors = {Sector("0", "0", 0x0, 0x8000),       Sector("0", "1", 0x8000, 0x8000),
                        Sector("0", "2", 0x10000, 0x8000),   Sector("0", "-1", 0xF0000000, 0x2000),
                        Sector("1", "0", 0x180000, 0x20000), Sector("7", "0", 0xF0200000, 0x4000),

@@ -15,7 +15,7 @@ Refusal RefusalOf(const image::ImageRequest& request) {
     try {
         image::LoadImage(request);
     } catch (const image::ImageError& error) {
-        return {tolflash::ToolErrorOf(error).Code(), error.what()};
+        return {flashkit::ToolErrorOf(error).Code(), error.what()};
     }
     ADD_FAILURE() << request.sPath << " loaded";
     return {};

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ElfBuilder.h"
-#include "ImageErrors.h"
+#include "flashkit/ImageErrors.h"
 #include "image/ImageLoader.h"
 
 namespace image_test {

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "ImageErrors.h"
 #include "ImageFixture.h"
 #include "TempDirectory.h"
 #include "TolflashFixture.h"
 #include "ToolRunner.h"
+#include "flashkit/ImageErrors.h"
 #include "image/ImageLoader.h"
 #include "image/ImageReaders.h"
 
@@ -135,7 +135,7 @@ TEST(ImageTest, BytesBeyondTheLastAddressAreRefusedHoweverTheSumWouldWrap) {
             image.Add(c.address, bytes.data(), c.count);
             ADD_FAILURE() << std::hex << c.address << " + " << c.count << " was taken";
         } catch (const image::ImageError& error) {
-            EXPECT_EQ(tolflash::ToolErrorOf(error).Code(), ExitCode::kInputError);
+            EXPECT_EQ(flashkit::ToolErrorOf(error).Code(), ExitCode::kInputError);
             EXPECT_NE(std::string(error.what()).find("lies beyond the 32-bit address space"),
                       std::string::npos);
         }

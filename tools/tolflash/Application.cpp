@@ -13,6 +13,8 @@
 
 namespace tolflash {
 
+using flashkit::ChooseConsoleMode;
+using flashkit::ConsoleMode;
 using toolkit::ExitCode;
 using toolkit::InterruptionHandling;
 using toolkit::InterruptionRequested;

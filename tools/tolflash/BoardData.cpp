@@ -1,14 +1,16 @@
 #include "BoardData.h"
 
-#include "ImageErrors.h"
-#include "NumberText.h"
 #include "SerialFormat.h"
 #include "common/TextFormat.h"
+#include "flashkit/ImageErrors.h"
+#include "flashkit/NumberText.h"
 #include "image/FileBytes.h"
 #include "toolkit/ToolError.h"
 
 namespace tolflash {
 
+using flashkit::ParseNumber;
+using flashkit::ReadingImage;
 using toolkit::UsageError;
 namespace {
 

@@ -1,5 +1,6 @@
 #include "GdbProxy.h"
 
+#include "GdbFlashSettings.h"
 #include "GdbServerChoice.h"
 #include "RelayedGdbTarget.h"
 #include "remote/Packet.h"
@@ -29,7 +30,7 @@ GdbProxy::GdbProxy(remote::ByteStream& gdb, std::unique_ptr<remote::ByteStream> 
       m_gdb(gdb, std::chrono::milliseconds(0), packetTimeout, m_counters),
       m_server(std::move(server), GdbServerSettingsOf(request).replyTimeout),
       m_flash(
-          layers,
+          FlashServerSettingsOf(layers),
           [this](const std::string& installDirectory) {
               return OpenRelayedGdbTarget(m_server, m_request, installDirectory);
           },

@@ -3,11 +3,12 @@
 #include <chrono>
 #include <iostream>
 
-#include "GdbFlashServer.h"
+#include "GdbFlashSettings.h"
 #include "GdbProxy.h"
 #include "GdbServerChoice.h"
-#include "NumberText.h"
 #include "common/TextFormat.h"
+#include "flashkit/GdbFlashServer.h"
+#include "flashkit/NumberText.h"
 #include "remote/PacketChannel.h"
 #include "remote/StandardStreams.h"
 #include "toolkit/ClientRefusals.h"
@@ -17,6 +18,9 @@
 
 namespace tolflash {
 
+using flashkit::CheckGdbFlashSupport;
+using flashkit::ConsoleMode;
+using flashkit::ParseSeconds;
 using toolkit::ClientRefusals;
 using toolkit::ExitCode;
 using toolkit::InterruptionRequested;
@@ -129,7 +133,7 @@ void RunGdbProxy(const Invocation&, const SettingLayers& layers, Console& consol
     }
     const remote::ServerAddress address = ListenAddress(settings);
     PacketTimeout(settings);  // a usage error before anything listens or connects
-    CheckGdbFlashSupport(layers);
+    CheckGdbFlashSupport(FlashServerSettingsOf(layers));
     if (settings.IsOn("stdio")) {
         ServeStandardStreams(request, layers, settings.IsOn("quiet"));
     } else {

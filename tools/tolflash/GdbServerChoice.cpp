@@ -1,10 +1,11 @@
 #include "GdbServerChoice.h"
 
-#include "NumberText.h"
+#include "flashkit/NumberText.h"
 #include "toolkit/ToolError.h"
 
 namespace tolflash {
 
+using flashkit::ParseSeconds;
 using toolkit::UsageError;
 namespace {
 

@@ -13,6 +13,8 @@
 
 namespace tolflash {
 
+using flashkit::LoadShape;
+using flashkit::LoadShapeFor;
 using toolkit::ExitCode;
 using toolkit::ToolError;
 using toolkit::UsageError;

@@ -7,6 +7,8 @@
 #include "common/TextFormat.h"
 
 namespace tolflash {
+
+using flashkit::DeviceDescription;
 namespace {
 
 constexpr double kWidth = 960;

@@ -11,8 +11,6 @@
 #include <optional>
 
 #include "BoardLines.h"
-#include "BoardProcess.h"
-#include "NumberText.h"
 #include "ProductionLog.h"
 #include "ProductionRecord.h"
 #include "SerialCounter.h"
@@ -20,14 +18,18 @@
 #include "Sha256.h"
 #include "TargetsFile.h"
 #include "VersionReport.h"
+#include "flashkit/NumberText.h"
 #include "image/FileBytes.h"
 #include "image/ImageError.h"
 #include "sim/ChipDescription.h"
+#include "toolkit/BoardProcess.h"
 #include "toolkit/Interruption.h"
 #include "toolkit/ToolError.h"
 
 namespace tolflash {
 
+using flashkit::ParseNumber;
+using toolkit::BoardProcess;
 using toolkit::ExitCode;
 using toolkit::InputError;
 using toolkit::InterruptionRequested;

@@ -6,6 +6,9 @@
 
 namespace tolflash {
 
+using flashkit::FlashTarget;
+using flashkit::LoadShape;
+using flashkit::LoadShapeFor;
 using toolkit::UsageError;
 namespace {
 

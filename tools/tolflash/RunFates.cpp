@@ -2,9 +2,18 @@
 
 #include <algorithm>
 
-#include "DryRun.h"
+#include "flashkit/DryRun.h"
 
 namespace tolflash {
+
+using flashkit::BankWork;
+using flashkit::DeviceDescription;
+using flashkit::LoadOutcome;
+using flashkit::LoadPlan;
+using flashkit::LoadUnit;
+using flashkit::PlanErase;
+using flashkit::PlanLoad;
+using flashkit::PropertyMap;
 namespace {
 
 void MarkErased(const std::vector<BankWork>& banks, SectorFates& fates) {

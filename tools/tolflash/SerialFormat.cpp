@@ -1,11 +1,12 @@
 #include "SerialFormat.h"
 
-#include "NumberText.h"
 #include "common/TextFormat.h"
+#include "flashkit/NumberText.h"
 #include "toolkit/ToolError.h"
 
 namespace tolflash {
 
+using flashkit::ParseNumber;
 using toolkit::UsageError;
 namespace {
 

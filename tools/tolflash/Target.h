@@ -7,10 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "LoadShape.h"
+#include "flashkit/LoadShape.h"
 #include "tolvaric/IFlashHost.h"
 
 namespace tolflash {
+
+using flashkit::kDirectLoadShape;
+using flashkit::LoadShape;
 
 class Target {
   public:

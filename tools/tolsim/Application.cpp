@@ -4,17 +4,20 @@
 
 #include "ChipFlashTarget.h"
 #include "CommandLine.h"
-#include "Console.h"
-#include "GdbFlashServer.h"
 #include "GdbSession.h"
 #include "ServerGroup.h"
 #include "common/TextFormat.h"
+#include "flashkit/GdbFlashServer.h"
+#include "flashkit/HostProperties.h"
+#include "flashkit/ProgressConsole.h"
+#include "flashkit/TreeInstallation.h"
 #include "remote/ServerLink.h"
 #include "toolkit/ClientRefusals.h"
 #include "toolkit/Interruption.h"
 #include "toolkit/ListeningSocket.h"
 #include "toolkit/SimulatedChip.h"
 #include "toolkit/ToolError.h"
+#include "toolkit/ToolLocations.h"
 
 namespace tolsim {
 namespace {
@@ -24,6 +27,16 @@ constexpr std::chrono::milliseconds kAcceptStep(100);
 
 toolkit::SimulatedChipRequest ChipRequest(const ServerOptions& options) {
     return {options.sChip, options.sStateFile, options.bFresh, options.bWait, "tolsim"};
+}
+
+// --flash-map: the flash server with the built-in settings: the default tree and plug-in, every host
+// property at its default.
+flashkit::FlashServerSettings FlashServerSettings() {
+    flashkit::FlashServerSettings settings;
+    settings.sTreeDirectory = flashkit::CheckedTreeDirectory(toolkit::DefaultLocations().sTreeDirectory);
+    settings.sPlugin = toolkit::DefaultLocations().sPlugin;
+    settings.hostProperties = flashkit::DefaultHostProperties;
+    return settings;
 }
 
 bool IsSectorStart(const sim::SimulatedDevice& device, uint32_t address) {
@@ -62,11 +75,11 @@ class Server {
                      Notice("waiting for " + otherRun + " to finish with " + stateFile + " ...");
                  }),
           m_pListener(toolkit::ListenOn(options.address, "--gdb")),
-          m_console(options.bQuiet ? tolflash::ConsoleMode::kQuiet : tolflash::ConsoleMode::kPlain, out,
+          m_console(options.bQuiet ? flashkit::ConsoleMode::kQuiet : flashkit::ConsoleMode::kPlain, out,
                     err) {
         FailSectors(m_chip.Device(), options.vFailingSectors);
         if (options.bFlashMap) {
-            tolflash::CheckGdbFlashSupport({});
+            flashkit::CheckGdbFlashSupport(FlashServerSettings());
         }
     }
 
@@ -116,10 +129,10 @@ class Server {
             std::chrono::duration<double>(m_options.dPacketTimeout));
         remote::ServerLink link(client, std::chrono::milliseconds(m_options.uiLatencyMs), packetTimeout,
                                 m_counters);
-        std::unique_ptr<tolflash::GdbFlashServer> flash;
+        std::unique_ptr<flashkit::GdbFlashServer> flash;
         if (m_options.bFlashMap) {
-            flash = std::make_unique<tolflash::GdbFlashServer>(
-                tolflash::SettingLayers{},
+            flash = std::make_unique<flashkit::GdbFlashServer>(
+                FlashServerSettings(),
                 [this](const std::string& installDirectory) {
                     return OpenChipFlashTarget(m_chip.Device(), installDirectory);
                 },
@@ -167,7 +180,7 @@ class Server {
     std::ostream& m_err;
     toolkit::SimulatedChip m_chip;
     std::unique_ptr<remote::TcpListener> m_pListener;
-    tolflash::Console m_console;  // what the plug-in's loads show
+    flashkit::ProgressConsole m_console;  // what the plug-in's loads show
     ServerCounters m_counters;
 };
 

@@ -6,7 +6,7 @@
 namespace tolsim {
 namespace {
 
-class ChipFlashTarget : public tolflash::FlashTarget {
+class ChipFlashTarget : public flashkit::FlashTarget {
   public:
     ChipFlashTarget(sim::SimulatedDevice& device, const std::string& installDirectory)
         : m_device(device), m_host(device, installDirectory) {}
@@ -22,7 +22,7 @@ class ChipFlashTarget : public tolflash::FlashTarget {
 
 }  // namespace
 
-std::unique_ptr<tolflash::FlashTarget> OpenChipFlashTarget(sim::SimulatedDevice& device,
+std::unique_ptr<flashkit::FlashTarget> OpenChipFlashTarget(sim::SimulatedDevice& device,
                                                            const std::string& installDirectory) {
     return std::make_unique<ChipFlashTarget>(device, installDirectory);
 }
