@@ -13,6 +13,7 @@
 namespace flashkit {
 
 using toolkit::InputError;
+
 namespace {
 
 struct WrittenKinds {

@@ -7,6 +7,7 @@ namespace flashkit {
 
 using toolkit::ExitCode;
 using toolkit::ToolError;
+
 namespace {
 
 uint64_t HostIdOf(hostkit::CoreRegister reg) {

@@ -11,6 +11,7 @@
 namespace flashkit {
 
 using toolkit::InputError;
+
 namespace {
 
 #if defined(_WIN32)

@@ -5,6 +5,7 @@
 namespace flashkit {
 
 using toolkit::ToolError;
+
 namespace {
 
 // The plug-in's rule: [start, end) meets the inclusive [first, last] when it starts inside it or runs into

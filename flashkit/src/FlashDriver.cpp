@@ -14,6 +14,7 @@ namespace flashkit {
 using toolkit::ExitCode;
 using toolkit::InputError;
 using toolkit::ToolError;
+
 namespace {
 
 ToolError PluginFailure(const std::string& context, const char* error) {

@@ -9,6 +9,7 @@
 namespace flashkit {
 
 using toolkit::UsageError;
+
 namespace {
 
 void CheckChoice(const std::string& source, const std::string& name, const std::string& value,

@@ -25,6 +25,7 @@ namespace flashkit {
 
 using toolkit::ExitCode;
 using toolkit::ToolError;
+
 namespace {
 
 constexpr std::string_view kMemoryMapRead = "qXfer:memory-map:read::";

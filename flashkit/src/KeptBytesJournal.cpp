@@ -15,6 +15,7 @@
 namespace flashkit {
 
 using toolkit::InputError;
+
 namespace {
 
 // The kept bytes that are not erased, as the summary counts them: the erased bytes between them are no data.

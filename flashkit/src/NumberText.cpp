@@ -8,6 +8,7 @@
 namespace flashkit {
 
 using toolkit::UsageError;
+
 namespace {
 
 uint64_t ParseDigits(const std::string& digits, unsigned base, const std::string& text,

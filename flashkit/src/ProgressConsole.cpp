@@ -8,6 +8,7 @@
 namespace flashkit {
 
 using toolkit::kInterruptedText;
+
 namespace {
 
 constexpr int kBarWidth = 24;

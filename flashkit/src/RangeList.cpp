@@ -10,6 +10,7 @@
 namespace flashkit {
 
 using toolkit::UsageError;
+
 namespace {
 
 std::string Trimmed(const std::string& text) {

@@ -8,6 +8,7 @@
 namespace flashkit {
 
 using toolkit::InputError;
+
 namespace {
 
 namespace fs = boost::filesystem;

@@ -20,6 +20,7 @@ using toolkit::InterruptionHandling;
 using toolkit::InterruptionRequested;
 using toolkit::kInterruptedText;
 using toolkit::ToolError;
+
 namespace {
 
 constexpr const char* kProjectOptionsFile = "tolflash.toml";

@@ -12,6 +12,7 @@ namespace tolflash {
 using flashkit::ParseNumber;
 using flashkit::ReadingImage;
 using toolkit::UsageError;
+
 namespace {
 
 std::string ReplacedNote(const std::string& what, uint64_t replaced) {

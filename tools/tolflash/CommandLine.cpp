@@ -11,6 +11,7 @@ namespace tolflash {
 using toolkit::ExitCode;
 using toolkit::ParseArguments;
 using toolkit::ParseStop;
+
 namespace {
 
 // The long option names, with a short one where a flash tool's users expect it.

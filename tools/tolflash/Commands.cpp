@@ -82,6 +82,7 @@ using toolkit::InterruptionRequested;
 using toolkit::kInterruptedText;
 using toolkit::ToolError;
 using toolkit::UsageError;
+
 namespace {
 
 // Time and host calls of an operation, from the moment it is made on (the availability query and the image

@@ -9,6 +9,7 @@
 namespace tolflash {
 
 using toolkit::InterruptionRequested;
+
 namespace {
 
 // How long one wait on a side lasts before the other side is looked at: the wait on the side that speaks

@@ -27,6 +27,7 @@ using toolkit::InterruptionRequested;
 using toolkit::ListenOn;
 using toolkit::ToolError;
 using toolkit::UsageError;
+
 namespace {
 
 constexpr const char* kDefaultListenAddress = "127.0.0.1:3334";

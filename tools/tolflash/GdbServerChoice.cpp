@@ -7,6 +7,7 @@ namespace tolflash {
 
 using flashkit::ParseSeconds;
 using toolkit::UsageError;
+
 namespace {
 
 remote::GdbServerKind ServerKind(const std::string& name) {

@@ -19,6 +19,7 @@ using toolkit::ExitCode;
 using toolkit::ToolError;
 using toolkit::UsageError;
 using toolkit::UserStateFile;
+
 namespace {
 
 class GdbTarget : public Target {

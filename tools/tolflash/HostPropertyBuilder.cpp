@@ -30,6 +30,7 @@ using flashkit::ReadRangeList;
 using flashkit::SectorId;
 using flashkit::SectorPropertyName;
 using toolkit::UsageError;
+
 namespace {
 
 constexpr const char* kOtpItem = "OTP";

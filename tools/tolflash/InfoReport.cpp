@@ -4,8 +4,8 @@
 
 namespace tolflash {
 
-using flashkit::DeviceDescription;
 using flashkit::NamedFlashRange;
+
 namespace {
 
 std::string Hex(uint32_t value) {

@@ -7,8 +7,6 @@
 #include "common/TextFormat.h"
 
 namespace tolflash {
-
-using flashkit::DeviceDescription;
 namespace {
 
 constexpr double kWidth = 960;

@@ -12,6 +12,7 @@ namespace tolflash {
 
 using toolkit::ToolError;
 using toolkit::UsageError;
+
 namespace {
 
 ToolError KeyError(const std::string& source, const toml::key& key, const std::string& what) {

@@ -35,6 +35,7 @@ using toolkit::InputError;
 using toolkit::InterruptionRequested;
 using toolkit::ToolError;
 using toolkit::UsageError;
+
 namespace {
 
 // How long one wait for the boards' output lasts before an interruption is looked at again.

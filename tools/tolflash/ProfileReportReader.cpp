@@ -11,6 +11,7 @@
 namespace tolflash {
 
 using toolkit::InputError;
+
 namespace {
 
 constexpr const char* kTableHeader = "Bank, Sector,";

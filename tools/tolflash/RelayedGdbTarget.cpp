@@ -6,10 +6,10 @@
 
 namespace tolflash {
 
-using flashkit::FlashTarget;
 using flashkit::LoadShape;
 using flashkit::LoadShapeFor;
 using toolkit::UsageError;
+
 namespace {
 
 class RelayedGdbTarget : public FlashTarget {

@@ -7,13 +7,11 @@
 namespace tolflash {
 
 using flashkit::BankWork;
-using flashkit::DeviceDescription;
-using flashkit::LoadOutcome;
 using flashkit::LoadPlan;
 using flashkit::LoadUnit;
 using flashkit::PlanErase;
 using flashkit::PlanLoad;
-using flashkit::PropertyMap;
+
 namespace {
 
 void MarkErased(const std::vector<BankWork>& banks, SectorFates& fates) {

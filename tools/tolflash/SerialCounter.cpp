@@ -14,6 +14,7 @@ namespace tolflash {
 using toolkit::InputError;
 using toolkit::StateLock;
 using toolkit::ToolError;
+
 namespace {
 
 ToolError Damaged(const std::string& path, size_t line, const std::string& what) {

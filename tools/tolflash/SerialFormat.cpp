@@ -8,6 +8,7 @@ namespace tolflash {
 
 using flashkit::ParseNumber;
 using toolkit::UsageError;
+
 namespace {
 
 // The most characters a text serial takes: 20 decimal digits hold any 64-bit number.

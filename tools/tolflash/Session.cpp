@@ -10,15 +10,10 @@ namespace tolflash {
 
 using flashkit::CheckedTreeDirectory;
 using flashkit::DescribeDevice;
-using flashkit::DeviceDescription;
-using flashkit::FlashDriver;
-using flashkit::FlashPlugin;
-using flashkit::ObservingHost;
-using flashkit::PropertyMap;
-using flashkit::TraceFile;
 using toolkit::DefaultLocations;
 using toolkit::InputError;
 using toolkit::UsageError;
+
 namespace {
 
 // The simulated chip's settings and the board's exclude each other.

@@ -11,6 +11,7 @@ using toolkit::ExitCode;
 using toolkit::SimulatedChip;
 using toolkit::SimulatedChipRequest;
 using toolkit::ToolError;
+
 namespace {
 
 SimulatedChipRequest ChipRequest(const SimulatedTargetRequest& request) {

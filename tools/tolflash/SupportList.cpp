@@ -23,6 +23,7 @@ using toolkit::InputError;
 using toolkit::LoadChip;
 using toolkit::MakeDevice;
 using toolkit::ShippedChipNames;
+
 namespace {
 
 std::string Hex(uint32_t value) {

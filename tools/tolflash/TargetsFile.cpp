@@ -11,6 +11,7 @@ namespace tolflash {
 
 using toolkit::ToolError;
 using toolkit::UsageError;
+
 namespace {
 
 // The keys that belong to the whole run, never to one board.

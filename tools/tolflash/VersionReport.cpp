@@ -12,6 +12,7 @@ namespace tolflash {
 using flashkit::XmlPlatform;
 using toolkit::DefaultLocations;
 using toolkit::ToolLocations;
+
 namespace {
 
 std::string PluginLine(const ToolLocations& locations) {
