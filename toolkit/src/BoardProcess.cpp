@@ -154,7 +154,7 @@ BoardProcess::~BoardProcess() {
 }
 
 void BoardProcess::Stop() {
-    // Once: a second request ends a tolflash at once, without the clean end of its operation.
+    // Once: a second request ends the tool at once, without the clean end of its operation.
     if (!m_bEnded && !m_bStopped) {
         m_bStopped = true;
         kill(m_child, SIGTERM);

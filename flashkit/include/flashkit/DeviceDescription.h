@@ -1,6 +1,6 @@
 // What the configuration tree says about the connected device: the identification and the flash layout that
 // `info` shows and that the sector options are checked against. A debugger host reads the same tree to offer
-// its sector selection; tolflash reads it through the configuration layout library (the plug-in's own
+// its sector selection; the tools read it through the configuration layout library (the plug-in's own
 // configuration code, run in-process on the same host), so that both always agree.
 #pragma once
 

@@ -1,6 +1,6 @@
 // Which sector an erase inside a program load failed on. For each block it is given, the plug-in erases the
 // sectors the block meets (by their flash or their correction bytes) that the load has not erased yet, bank
-// by bank in the configuration's order, and names no sector when one fails; tolflash counts the erase runs
+// by bank in the configuration's order, and names no sector when one fails; the host counts the erase runs
 // of the failed block's write to tell which.
 #pragma once
 

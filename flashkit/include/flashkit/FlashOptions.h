@@ -1,5 +1,5 @@
 // Every host property (flash option) the plug-in reads, with the form of value it accepts and the value
-// tolflash gives it when nothing else does. Values that the plug-in would read otherwise than the user meant
+// the tools give it when nothing else does. Values that the plug-in would read otherwise than the user meant
 // (a "true" that reads as off, a misspelt verify setting that means no verification, a number with trailing
 // letters) are refused before anything reaches the target.
 #pragma once

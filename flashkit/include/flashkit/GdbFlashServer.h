@@ -2,8 +2,8 @@
 // of the device the plug-in identifies (qXfer:memory-map:read), and the flash packets (vFlashErase,
 // vFlashWrite, vFlashDone), whose vFlashDone runs one program load through the plug-in, erasing the sectors
 // it writes ("Necessary Sectors Only (for Program Load)") and verifying as the user's verify setting says.
-// tolflash gdb-proxy serves them in front of a board's GDB server, tolsim --flash-map for its simulated chip;
-// each opens the target for one request at a time, between two of GDB's requests, and closes it after.
+// A proxy serves them in front of a board's GDB server, the simulated chip's server for its chip; each opens
+// the target for one request at a time, between two of GDB's requests, and closes it after.
 //
 // The device is identified once, at the qSupported reply (or the first of these packets, for a client that
 // sends none); for a target whose device the configuration tree does not describe, the reply offers no

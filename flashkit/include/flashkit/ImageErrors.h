@@ -1,4 +1,4 @@
-// The image readers' errors as tolflash's: a file that cannot be used is an input error (exit 3), a request
+// The image readers' errors as the tools': a file that cannot be used is an input error (exit 3), a request
 // that does not fit the file (a format its content contradicts, a raw binary without --base) a usage error
 // (exit 2).
 #pragma once
@@ -17,7 +17,7 @@ inline ToolError ToolErrorOf(const image::ImageError& error) {
                      error.what());
 }
 
-// What `read` returns; its image errors thrown as tolflash's.
+// What `read` returns; its image errors thrown as the tools'.
 template <typename Read>
 auto ReadingImage(Read&& read) -> decltype(read()) {
     try {

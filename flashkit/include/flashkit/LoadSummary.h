@@ -1,4 +1,4 @@
-// The summary line of a program load, the same wherever the load comes from (tolflash program, GDB's load):
+// The summary line of a program load, the same wherever the load comes from (a program command, GDB's load):
 // every figure is what the target did.
 #pragma once
 

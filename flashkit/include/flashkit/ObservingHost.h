@@ -1,4 +1,4 @@
-// An IFlashHost that forwards every call to the real host and lets tolflash see what the plug-in does: its
+// An IFlashHost that forwards every call to the real host and lets the tool see what the plug-in does: its
 // messages, reported errors and progress go to an observer; calls, bytes and algorithm runs are counted. Once
 // the user has interrupted the run, it refuses the plug-in's next Run and Yield, so that the operation ends
 // between two host calls (see Interruption.h); every other call, the clean-up of the operation included, goes

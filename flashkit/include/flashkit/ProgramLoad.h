@@ -1,4 +1,4 @@
-// One program (or verify-only) load as tolflash runs it: the bytes of the touched sectors that the image does
+// One program (or verify-only) load as the tools run it: the bytes of the touched sectors that the image does
 // not cover read back first (--keep-unwritten), the sectors that already hold what the load would leave there
 // left out (skip unchanged), then the rest loaded through the plug-in.
 #pragma once

@@ -1,4 +1,4 @@
-// --trace FILE: the plug-in's trace lines appended to a file, through a logger that tolflash installs in the
+// --trace FILE: the plug-in's trace lines appended to a file, through a logger that the host installs in the
 // process-wide logging library for as long as it lives.
 #pragma once
 
