@@ -7,7 +7,7 @@
 #include "flashkit/ImageErrors.h"
 #include "flashkit/KeptBytes.h"
 #include "flashkit/KeptBytesRecord.h"
-#include "flashkit/ProgressConsole.h"
+#include "flashkit/QuantityText.h"
 #include "hostkit/ReplacingFile.h"
 #include "image/FileBytes.h"
 #include "toolkit/ToolError.h"

@@ -1,7 +1,7 @@
 #include "flashkit/LoadSummary.h"
 
 #include "common/TextFormat.h"
-#include "flashkit/ProgressConsole.h"
+#include "flashkit/QuantityText.h"
 
 namespace flashkit {
 

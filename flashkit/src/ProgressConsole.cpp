@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/TextFormat.h"
+#include "flashkit/QuantityText.h"
 #include "toolkit/Interruption.h"
 
 namespace flashkit {
@@ -33,20 +34,6 @@ ConsoleMode ChooseConsoleMode(bool quiet, bool json, bool outputIsTerminal) {
         return ConsoleMode::kQuiet;
     }
     return outputIsTerminal ? ConsoleMode::kTerminal : ConsoleMode::kPlain;
-}
-
-std::string ByteText(uint64_t bytes) {
-    if (bytes < 1024) {
-        return FormatText("%llu B", static_cast<unsigned long long>(bytes));
-    }
-    if (bytes < 1024 * 1024) {
-        return FormatText("%.1f KiB", static_cast<double>(bytes) / 1024);
-    }
-    return FormatText("%.1f MiB", static_cast<double>(bytes) / (1024 * 1024));
-}
-
-std::string CountText(uint64_t count, const char* noun) {
-    return FormatText("%llu %s%s", static_cast<unsigned long long>(count), noun, count == 1 ? "" : "s");
 }
 
 ProgressConsole::ProgressConsole(ConsoleMode mode, std::ostream& out, std::ostream& err)

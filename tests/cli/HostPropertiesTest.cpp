@@ -82,6 +82,14 @@ TEST(HostPropertiesTest, AProgramLoadHasEveryPropertyThePlugInReads) {
     EXPECT_EQ(properties.count("FlashBank0Sector-1"), 0u);
 }
 
+// A flash server without options (the simulated chip's) hands the plug-in the built-in defaults: the same
+// properties that a GDB proxy or a program load without settings hands it.
+TEST(HostPropertiesTest, TheDefaultsAreWhatNoSettingsBuild) {
+    const PropertyMap defaults = flashkit::DefaultHostProperties(Device());
+    EXPECT_EQ(defaults, Build("gdb-proxy", SettingLayers{}));
+    EXPECT_EQ(defaults, Build("program", SettingLayers{}));
+}
+
 TEST(HostPropertiesTest, CommandsAndSettingsChooseTheProperties) {
     struct Case {
         std::string command;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "flashkit/ProgressConsole.h"
+#include "flashkit/QuantityText.h"
 
 namespace tolflash {
 

@@ -94,9 +94,4 @@ class ProgressConsole : public ProgressEvents {
 // Terminal when `out` is a terminal, plain otherwise; quiet and JSON when asked.
 ConsoleMode ChooseConsoleMode(bool quiet, bool json, bool outputIsTerminal);
 
-// "1.5 MiB", "512 B"
-std::string ByteText(uint64_t bytes);
-// "1 sector", "2 sectors": a count with its noun, plural where it needs one.
-std::string CountText(uint64_t count, const char* noun);
-
 }  // namespace flashkit
