@@ -12,24 +12,24 @@ build="${1:-$root/build/windows}"
 compiler=x86_64-w64-mingw32-g++
 
 checked=(
+    flashkit/src/DynamicLibrary.cpp
+    flashkit/src/FlashDriver.cpp
+    flashkit/src/FlashPlugin.cpp
+    flashkit/src/TraceFile.cpp
+    flashkit/src/TreeInstallation.cpp
     hostkit/src/DescriptorBuffer.cpp
     hostkit/src/ReplacingFile.cpp
     remote/src/SocketPlatform.cpp
     remote/src/TcpListener.cpp
     remote/src/TcpStream.cpp
-    tools/shared/Interruption.cpp
-    tools/shared/SimulatedChip.cpp
-    tools/shared/StateDirectory.cpp
-    tools/shared/StateLock.cpp
-    tools/shared/ToolLocations.cpp
+    toolkit/src/Interruption.cpp
+    toolkit/src/SimulatedChip.cpp
+    toolkit/src/StateDirectory.cpp
+    toolkit/src/StateLock.cpp
+    toolkit/src/ToolLocations.cpp
     tools/tolflash/Commands.cpp
-    tools/tolflash/DynamicLibrary.cpp
-    tools/tolflash/FlashDriver.cpp
-    tools/tolflash/FlashPlugin.cpp
     tools/tolflash/Session.cpp
     tools/tolflash/SimulatedTarget.cpp
-    tools/tolflash/TraceFile.cpp
-    tools/tolflash/TreeInstallation.cpp
     tools/tolflash/main.cpp
     tools/tolsim/Application.cpp
 )

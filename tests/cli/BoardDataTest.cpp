@@ -5,8 +5,8 @@
 #include "BoardData.h"
 #include "SerialFormat.h"
 #include "Sha256.h"
-#include "ToolError.h"
 #include "image/Image.h"
+#include "toolkit/ToolError.h"
 
 namespace {
 
@@ -38,14 +38,14 @@ TEST(SerialFormatTest, EachFormatGivesTheNumbersBytesOrRefusesANumberThatDoesNot
         const SerialFormat format(test.format, "--serial");
         EXPECT_EQ(format.Address(), 0x3F000u);
         if (test.bytes.empty()) {
-            EXPECT_THROW(format.Bytes(test.number), tolflash::ToolError) << test.format << " " << test.number;
+            EXPECT_THROW(format.Bytes(test.number), toolkit::ToolError) << test.format << " " << test.number;
         } else {
             EXPECT_EQ(format.Bytes(test.number), test.bytes) << test.format;
         }
     }
     for (const char* bad :
          {"0x3F000", "0x3F000:u16le", "0x3F000:ascii:0", "0x3F000:hex:", "zz:u32le", "0xFFFFFFFE:u32le"}) {
-        EXPECT_THROW(SerialFormat(bad, "--serial"), tolflash::ToolError) << bad;
+        EXPECT_THROW(SerialFormat(bad, "--serial"), toolkit::ToolError) << bad;
     }
 }
 

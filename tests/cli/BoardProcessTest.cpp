@@ -2,7 +2,7 @@
 // tolflash at once, without the clean end of its operation.
 #include <gtest/gtest.h>
 
-#include "BoardProcess.h"
+#include "toolkit/BoardProcess.h"
 
 namespace {
 
@@ -12,10 +12,10 @@ constexpr const char* kCountingProcess =
     "while [ $i -lt 20 ]; do sleep 0.05; i=$((i+1)); done; echo \"terms $n\"";
 
 // Steps the process until a line of its standard output is `wanted` or it ends; the lines read.
-std::vector<std::string> LinesUntil(tolflash::BoardProcess& process, const std::string& wanted) {
+std::vector<std::string> LinesUntil(toolkit::BoardProcess& process, const std::string& wanted) {
     std::vector<std::string> lines;
     for (int step = 0; step < 500 && !process.Ended(); ++step) {
-        tolflash::BoardProcess::Step({&process}, 10);
+        toolkit::BoardProcess::Step({&process}, 10);
         for (const std::string& line : process.TakeLines(false)) {
             lines.push_back(line);
             if (line == wanted) {
@@ -27,11 +27,11 @@ std::vector<std::string> LinesUntil(tolflash::BoardProcess& process, const std::
 }
 
 TEST(BoardProcessTest, RepeatedStopsSendOneTerminationRequest) {
-    tolflash::BoardProcess process("/bin/sh", {"-c", kCountingProcess});
+    toolkit::BoardProcess process("/bin/sh", {"-c", kCountingProcess});
     ASSERT_EQ(LinesUntil(process, "ready").back(), "ready");
     for (int request = 0; request < 3; ++request) {
         process.Stop();
-        tolflash::BoardProcess::Step({&process}, 150);  // apart: signals that meet while one is pending merge
+        toolkit::BoardProcess::Step({&process}, 150);  // apart: signals that meet while one is pending merge
     }
     const std::vector<std::string> lines = LinesUntil(process, "terms 1");
     ASSERT_FALSE(lines.empty());

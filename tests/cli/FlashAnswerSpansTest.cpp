@@ -6,14 +6,15 @@
 
 #include <sstream>
 
-#include "FlashDriver.h"
 #include "ScriptedHost.h"
+#include "flashkit/FlashDriver.h"
+#include "flashkit/ProgressConsole.h"
 #include "tolvaric/MemoryMapWord.h"
 
 namespace {
 
+using flashkit::DeviceDescription;
 using image::ImageBlock;
-using tolflash::DeviceDescription;
 
 FlashRange Range(uint32_t first, uint32_t last, uint32_t correctionFirst, uint32_t correctionLast) {
     FlashRange range;
@@ -104,7 +105,7 @@ TEST(FlashAnswerSpansTest, FindsEveryByteOutsideFlashAskingOncePerSpan) {
         {"the top of the address space", false, false, {{0xFFFFFFF0, 0x10}}, "0xFFFFFFF0", 1},
     };
     const DeviceDescription device = Device();
-    const tolflash::PropertyMap properties = {
+    const flashkit::PropertyMap properties = {
         {"FlashRangeToggle", "0"}, {"FlashProgramVerifyOnly", "1"}, {"FlashEnableOTP", "0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,10 +116,10 @@ TEST(FlashAnswerSpansTest, FindsEveryByteOutsideFlashAskingOncePerSpan) {
         RangeDevice plugin(device, c.aliased, c.autoEcc);
         test_support::ScriptedHost host;
         std::ostringstream out;
-        tolflash::Console console(tolflash::ConsoleMode::kQuiet, out, out);
-        tolflash::ObservingHost observing(host, console);
-        tolflash::FlashDriver driver(plugin, observing, console);
-        const tolflash::LoadPlan plan(blocks, properties, device);
+        flashkit::ProgressConsole console(flashkit::ConsoleMode::kQuiet, out, out);
+        flashkit::ObservingHost observing(host, console);
+        flashkit::FlashDriver driver(plugin, observing, console);
+        const flashkit::LoadPlan plan(blocks, properties, device);
         std::string error;
         try {
             driver.CheckInFlash(plan, device, "image.hex");

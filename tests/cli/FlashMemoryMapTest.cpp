@@ -2,12 +2,12 @@
 // other, OTP areas only when asked for, nothing that cannot be erased.
 #include <gtest/gtest.h>
 
-#include "FlashMemoryMap.h"
+#include "flashkit/FlashMemoryMap.h"
 
 namespace {
 
+using flashkit::DeviceDescription;
 using remote::MemoryMapEntry;
-using tolflash::DeviceDescription;
 
 FlashSector Area(const char* bank, const char* number, const char* type, uint32_t start, uint32_t length) {
     FlashSector sector;
@@ -45,13 +45,13 @@ TEST(FlashMemoryMapTest, OneFlashEntryPerRunOfEqualSectorsThatFollowEachOther) {
         Area("1", "1", "Flash", 0x60000, 0x20000),  Area("0", "-1", "Otp", 0xF0000000, 0x2000),
         Area("1", "-1", "Otp", 0xF0002000, 0x2000),
     };
-    EXPECT_EQ(Shown(tolflash::MemoryMapOf(device, false)),
+    EXPECT_EQ(Shown(flashkit::MemoryMapOf(device, false)),
               "flash 0+3000/1000\n"
               "flash 4000+1000/1000\n"
               "flash 5000+3000/3000\n"
               "flash 40000+40000/20000\n"
               "ram 8000000+40000/0\n");
-    EXPECT_EQ(Shown(tolflash::MemoryMapOf(device, true)),
+    EXPECT_EQ(Shown(flashkit::MemoryMapOf(device, true)),
               "flash 0+3000/1000\n"
               "flash 4000+1000/1000\n"
               "flash 5000+3000/3000\n"

@@ -59,7 +59,7 @@ TEST(GdbProxyAcknowledgmentTest, AcknowledgmentsEndOnlyWhenTheServerAgrees) {
         tolflash::SettingLayers layers;
         layers.commandLine.values["tree"] = TOLVARIC_SHIPPED_TREE;
         std::ostringstream out;
-        tolflash::Console console(tolflash::ConsoleMode::kQuiet, out, out);
+        tolflash::Console console(flashkit::ConsoleMode::kQuiet, out, out);
         tolflash::GdbProxy proxy(gdb, server.Connect(), tolflash::GdbTargetRequest{}, layers,
                                  std::chrono::seconds(10), console);
         proxy.Serve();

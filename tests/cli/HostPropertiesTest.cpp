@@ -3,14 +3,15 @@
 // values the plug-in would not read as the user meant.
 #include <gtest/gtest.h>
 
-#include "HostProperties.h"
+#include "HostPropertyBuilder.h"
 #include "OptionsFile.h"
 #include "TempDirectory.h"
-#include "ToolError.h"
+#include "flashkit/HostProperties.h"
+#include "toolkit/ToolError.h"
 
 namespace {
 
-using tolflash::PropertyMap;
+using flashkit::PropertyMap;
 using tolflash::SettingLayers;
 using tolflash::SettingValues;
 
@@ -24,8 +25,8 @@ FlashSector Sector(const std::string& bank, const std::string& number, uint32_t 
     return sector;
 }
 
-tolflash::DeviceDescription Device() {
-    tolflash::DeviceDescription device;
+flashkit::DeviceDescription Device() {
+    flashkit::DeviceDescription device;
     device.vSectors = {Sector("0", "0", 0x0, 0x8000),       Sector("0", "1", 0x8000, 0x8000),
                        Sector("0", "2", 0x10000, 0x8000),   Sector("0", "-1", 0xF0000000, 0x2000),
                        Sector("1", "0", 0x180000, 0x20000), Sector("7", "0", 0xF0200000, 0x4000),
@@ -54,8 +55,8 @@ PropertyMap Build(const std::string& command, const SettingLayers& layers) {
 std::string UsageFailure(const std::string& command, const SettingLayers& layers) {
     try {
         Build(command, layers);
-    } catch (const tolflash::ToolError& error) {
-        EXPECT_EQ(error.Code(), tolflash::ExitCode::kUsageError);
+    } catch (const toolkit::ToolError& error) {
+        EXPECT_EQ(error.Code(), toolkit::ExitCode::kUsageError);
         return error.what();
     }
     ADD_FAILURE() << "no usage error";
@@ -79,6 +80,14 @@ TEST(HostPropertiesTest, AProgramLoadHasEveryPropertyThePlugInReads) {
     EXPECT_EQ(properties.at("FlashBank0Sector0"), "0");
     EXPECT_EQ(properties.at("FlashBank7Sector1"), "0");
     EXPECT_EQ(properties.count("FlashBank0Sector-1"), 0u);
+}
+
+// A flash server without options (the simulated chip's) hands the plug-in the built-in defaults: the same
+// properties that a GDB proxy or a program load without settings hands it.
+TEST(HostPropertiesTest, TheDefaultsAreWhatNoSettingsBuild) {
+    const PropertyMap defaults = flashkit::DefaultHostProperties(Device());
+    EXPECT_EQ(defaults, Build("gdb-proxy", SettingLayers{}));
+    EXPECT_EQ(defaults, Build("program", SettingLayers{}));
 }
 
 TEST(HostPropertiesTest, CommandsAndSettingsChooseTheProperties) {
@@ -268,8 +277,8 @@ TEST(OptionsFileTest, BadFilesAreUsageErrorsWithFileAndLine) {
         try {
             tolflash::ReadOptionsFile(directory.Path() + "bad.toml");
             ADD_FAILURE() << text;
-        } catch (const tolflash::ToolError& error) {
-            EXPECT_EQ(error.Code(), tolflash::ExitCode::kUsageError);
+        } catch (const toolkit::ToolError& error) {
+            EXPECT_EQ(error.Code(), toolkit::ExitCode::kUsageError);
             EXPECT_NE(std::string(error.what()).find("bad.toml" + expected), std::string::npos)
                 << error.what();
         }

@@ -4,14 +4,14 @@
 
 #include <functional>
 
-#include "KeptBytesRecord.h"
+#include "flashkit/KeptBytesRecord.h"
 
 namespace {
 
-using tolflash::DecodeKeptBytes;
-using tolflash::EncodeKeptBytes;
-using tolflash::KeptBytesRecord;
-using tolflash::KeptBytesRecordError;
+using flashkit::DecodeKeptBytes;
+using flashkit::EncodeKeptBytes;
+using flashkit::KeptBytesRecord;
+using flashkit::KeptBytesRecordError;
 using Bytes = std::vector<uint8_t>;
 
 KeptBytesRecord Sample() {

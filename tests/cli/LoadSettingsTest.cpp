@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "ToolError.h"
 #include "commands/LoadChecks.h"
 #include "commands/LoadSettings.h"
+#include "toolkit/ToolError.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ using tolflash::LoadMode;
 using tolflash::LoadSettings;
 using tolflash::SettingValues;
 using tolflash::Target;
-using tolflash::ToolError;
+using toolkit::ToolError;
 
 SettingValues Values(const std::map<std::string, std::string>& values) {
     SettingValues settings;
@@ -29,7 +29,7 @@ std::string UsageErrorOf(Read&& read) {
     try {
         read();
     } catch (const ToolError& error) {
-        EXPECT_EQ(error.Code(), tolflash::ExitCode::kUsageError) << error.what();
+        EXPECT_EQ(error.Code(), toolkit::ExitCode::kUsageError) << error.what();
         return error.what();
     }
     return "";

@@ -3,7 +3,7 @@
 // split's runs, within the bound of what is filled in memory and never below the direct target's joins.
 #include <gtest/gtest.h>
 
-#include "LoadShape.h"
+#include "flashkit/LoadShape.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST(LoadShapeTest, TheShapeFollowsTheLargestAccess) {
         {0x100000, 0x100000, 0x100000},  // joins bounded by what is filled in memory
     };
     for (const Case& c : cases) {
-        const tolflash::LoadShape shape = tolflash::LoadShapeFor(c.largestAccess);
+        const flashkit::LoadShape shape = flashkit::LoadShapeFor(c.largestAccess);
         EXPECT_EQ(shape.uiBlockSize, c.blockSize) << c.largestAccess;
         EXPECT_EQ(shape.uiJoinGap, c.joinGap) << c.largestAccess;
     }

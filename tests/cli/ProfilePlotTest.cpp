@@ -8,7 +8,7 @@
 #include "ProfileReportReader.h"
 #include "SvgDocument.h"
 #include "TempDirectory.h"
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ TEST(ProfileReportTest, ReadsBothRunsTheLimitsAndTheVerdict) {
         try {
             tolflash::ReadProfileReport(text, "cmp.txt");
             ADD_FAILURE() << message;
-        } catch (const tolflash::ToolError& error) {
+        } catch (const toolkit::ToolError& error) {
             EXPECT_EQ(error.what(), message);
         }
     }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TargetsFile.h"
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ TEST(TargetsFileTest, EveryRefusalNamesTheFileAndTheLine) {
         try {
             ReadTargetsText(test.text, "t.toml", {});
             ADD_FAILURE() << "not refused:\n" << test.text;
-        } catch (const tolflash::ToolError& error) {
-            EXPECT_EQ(error.Code(), tolflash::ExitCode::kUsageError);
+        } catch (const toolkit::ToolError& error) {
+            EXPECT_EQ(error.Code(), toolkit::ExitCode::kUsageError);
             EXPECT_EQ(std::string(error.what()).rfind(test.message, 0), 0u) << error.what();
         }
     }
@@ -57,7 +57,7 @@ TEST(TargetsFileTest, EveryRefusalNamesTheFileAndTheLine) {
     SettingValues shared;
     shared.values["state"] = "one.state";
     EXPECT_THROW(ReadTargetsText("[[board]]\nname = \"a\"\n[[board]]\nname = \"b\"\n", "t.toml", shared),
-                 tolflash::ToolError);
+                 toolkit::ToolError);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // on disk is used only by the same load on the same target (tests/sweep: the restore after a cut).
 #include <fstream>
 
-#include "KeptBytesRecord.h"
 #include "TolflashFixture.h"
+#include "flashkit/KeptBytesRecord.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST_F(TolflashKeepTest, AKeptBytesFileOfAnotherLoadOrADamagedOneIsRefused) {
     m_directory.WriteFile("firmware.hex", IntelHex({{0x100, 0x40}, {0x7000, 0x10}}));
     m_directory.WriteFile("patch.hex", IntelHex({{0x7F00, 2}}));
     const auto record = [](const char* target, const char* image) {
-        const std::vector<uint8_t> bytes = tolflash::EncodeKeptBytes({target, image, 1, {{0x7000, {1, 2}}}});
+        const std::vector<uint8_t> bytes = flashkit::EncodeKeptBytes({target, image, 1, {{0x7000, {1, 2}}}});
         return std::string(bytes.begin(), bytes.end());
     };
     const std::pair<std::string, std::string> cases[] = {

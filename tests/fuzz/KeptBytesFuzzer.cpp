@@ -5,13 +5,13 @@
 #include <cstdint>
 
 #include "FuzzCheck.h"
-#include "KeptBytesRecord.h"
+#include "flashkit/KeptBytesRecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tolflash::KeptBytesRecord record;
+    flashkit::KeptBytesRecord record;
     try {
-        record = tolflash::DecodeKeptBytes(image::ByteView(data, size));
-    } catch (const tolflash::KeptBytesRecordError&) {
+        record = flashkit::DecodeKeptBytes(image::ByteView(data, size));
+    } catch (const flashkit::KeptBytesRecordError&) {
         return 0;
     }
     uint64_t end = 0;
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    "a taken record's runs are empty, overlap or leave the address space");
         end = run.End();
     }
-    const std::vector<uint8_t> written = tolflash::EncodeKeptBytes(record);
+    const std::vector<uint8_t> written = flashkit::EncodeKeptBytes(record);
     FUZZ_CHECK(written == std::vector<uint8_t>(data, data + size),
                "a taken record does not write back the same");
     return 0;

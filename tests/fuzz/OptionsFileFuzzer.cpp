@@ -6,7 +6,7 @@
 #include "FuzzCheck.h"
 #include "OptionsFile.h"
 #include "Settings.h"
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ void CheckSettings(const tolflash::SettingValues& settings) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         CheckSettings(tolflash::ReadOptionsText(fuzz::Text(data, size), kSource));
-    } catch (const tolflash::ToolError& error) {
-        FUZZ_CHECK(error.Code() == tolflash::ExitCode::kUsageError, error.what());
+    } catch (const toolkit::ToolError& error) {
+        FUZZ_CHECK(error.Code() == toolkit::ExitCode::kUsageError, error.what());
         FUZZ_CHECK(std::string(error.what()).rfind(kSource + ":", 0) == 0, error.what());
     }
     return 0;

@@ -8,7 +8,7 @@
 #include "FuzzCheck.h"
 #include "ProfilePlot.h"
 #include "ProfileReportReader.h"
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tolflash::ProfileReport report;
     try {
         report = tolflash::ReadProfileReport(fuzz::Text(data, size), kSource);
-    } catch (const tolflash::ToolError& error) {
-        FUZZ_CHECK(error.Code() == tolflash::ExitCode::kInputError, error.what());
+    } catch (const toolkit::ToolError& error) {
+        FUZZ_CHECK(error.Code() == toolkit::ExitCode::kInputError, error.what());
         FUZZ_CHECK(std::string(error.what()).rfind(kSource + ": ", 0) == 0, error.what());
         return 0;
     }

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "NumberText.h"
-#include "RangeList.h"
-#include "ToolError.h"
 #include "flash/HexNumber.h"
 #include "flash/RangeText.h"
+#include "flashkit/NumberText.h"
+#include "flashkit/RangeList.h"
+#include "toolkit/ToolError.h"
 
 namespace {
 
@@ -36,25 +36,25 @@ bool Reads(const std::string& what, Read&& read) {
     try {
         read();
         return true;
-    } catch (const tolflash::ToolError& error) {
-        FUZZ_CHECK(error.Code() == tolflash::ExitCode::kUsageError, error.what());
+    } catch (const toolkit::ToolError& error) {
+        FUZZ_CHECK(error.Code() == toolkit::ExitCode::kUsageError, error.what());
         FUZZ_CHECK(std::string(error.what()).rfind(what + ": ", 0) == 0, error.what());
         return false;
     }
 }
 
 void CheckPluginRanges(const std::vector<AddressRange>& ranges) {
-    const std::string written = tolflash::RangeListText(ranges);
+    const std::string written = flashkit::RangeListText(ranges);
     FUZZ_CHECK(SameRanges(ParseRangeText(written), ranges),
                "the plug-in reads other ranges from the text written for them");
-    const bool taken = Reads("--range", [&] { tolflash::ReadRangeList(written, "--range"); });
+    const bool taken = Reads("--range", [&] { flashkit::ReadRangeList(written, "--range"); });
     FUZZ_CHECK(taken == std::all_of(ranges.begin(), ranges.end(), Ordered),
                "tolflash judges the written ranges otherwise than by their order: " + written);
 }
 
 void CheckRangeList(const std::string& text, const std::vector<AddressRange>& pluginRanges) {
     std::vector<AddressRange> ranges;
-    if (!Reads("--range", [&] { ranges = tolflash::ReadRangeList(text, "--range"); })) {
+    if (!Reads("--range", [&] { ranges = flashkit::ReadRangeList(text, "--range"); })) {
         return;
     }
     FUZZ_CHECK(SameRanges(ranges, pluginRanges), "tolflash and the plug-in read different ranges");
@@ -67,14 +67,14 @@ void CheckRangeList(const std::string& text, const std::vector<AddressRange>& pl
 
 void CheckNumbers(const std::string& text, uint64_t maximum) {
     uint32_t hex = 0;
-    const bool hexTaken = Reads("--base", [&] { hex = tolflash::ParseHexNumber(text, "--base"); });
+    const bool hexTaken = Reads("--base", [&] { hex = flashkit::ParseHexNumber(text, "--base"); });
     if (hexTaken) {
         uint32_t pluginValue = ~hex;
         FUZZ_CHECK(ReadHexNumber(text, pluginValue) && pluginValue == hex,
                    "the plug-in reads another hex number");
     }
     uint64_t number = 0;
-    if (!Reads("--length", [&] { number = tolflash::ParseNumber(text, "--length", maximum); })) {
+    if (!Reads("--length", [&] { number = flashkit::ParseNumber(text, "--length", maximum); })) {
         return;
     }
     FUZZ_CHECK(number <= maximum, "a number above the maximum");

@@ -4,17 +4,17 @@
 
 #include <sstream>
 
-#include "Console.h"
-#include "FlashDriver.h"
 #include "LoadingFixture.h"
 #include "ModelDevice.h"
-#include "ObservingHost.h"
 #include "ScriptedHost.h"
+#include "flashkit/FlashDriver.h"
+#include "flashkit/ObservingHost.h"
+#include "flashkit/ProgressConsole.h"
 
 namespace loading {
 
 struct DriverRig {
-    DriverRig() { host.SetFillByte(tolflash::kErasedValue); }
+    DriverRig() { host.SetFillByte(flashkit::kErasedValue); }
     DriverRig(const DriverRig&) = delete;
     DriverRig& operator=(const DriverRig&) = delete;
 
@@ -32,10 +32,10 @@ struct DriverRig {
     const DeviceDescription device = SmallDevice();
     test_support::ScriptedHost host;
     std::ostringstream out;
-    tolflash::Console console{tolflash::ConsoleMode::kQuiet, out, out};
-    tolflash::ObservingHost observing{host, console};
+    flashkit::ProgressConsole console{flashkit::ConsoleMode::kQuiet, out, out};
+    flashkit::ObservingHost observing{host, console};
     ModelDevice model{host};
-    tolflash::FlashDriver driver{model, observing, console};
+    flashkit::FlashDriver driver{model, observing, console};
 };
 
 }  // namespace loading

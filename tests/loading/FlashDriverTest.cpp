@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "DriverFixture.h"
-#include "LoadPlan.h"
-#include "ToolError.h"
 #include "common/TextFormat.h"
+#include "flashkit/LoadPlan.h"
+#include "toolkit/ToolError.h"
 
 namespace loading {
 namespace {
 
-using tolflash::ExitCode;
-using tolflash::LoadPlan;
-using tolflash::ToolError;
+using flashkit::LoadPlan;
+using toolkit::ExitCode;
+using toolkit::ToolError;
 using Journal = std::vector<std::string>;
 
 TEST(FlashDriverTest, WritesEachBlockInOrderThenEndsTheLoad) {

@@ -5,16 +5,20 @@
 
 #include <algorithm>
 
-#include "CloseBlocks.h"
-#include "CorrectionUnits.h"
-#include "DryRun.h"
-#include "LoadPlan.h"
 #include "LoadingFixture.h"
+#include "flashkit/CloseBlocks.h"
+#include "flashkit/CorrectionUnits.h"
+#include "flashkit/DryRun.h"
+#include "flashkit/LoadPlan.h"
 
 namespace loading {
+
+using flashkit::DeviceDescription;
+using flashkit::LoadPlan;
+using flashkit::PropertyMap;
 namespace {
 
-using tolflash::LoadPlan;
+using flashkit::LoadPlan;
 
 struct PlanCase {
     const char* name;
@@ -122,13 +126,13 @@ TEST(LoadPlanTest, JoinsBlocksOnlyWhereTheLoadErasesAndProgramsAll) {
     const Case cases[] = {
         {"necessary sectors", {}, false, 1024},
         {"kept bytes", {}, true, 0},
-        {"selected sectors", {{"FlashEraseSelection", tolflash::kSelectedSectors}}, false, 0},
+        {"selected sectors", {{"FlashEraseSelection", tolvaric::kSelectedSectors}}, false, 0},
         {"range mode", InRanges("0x0-0xFFF"), false, 0},
         {"verify-only", {{"FlashProgramVerifyOnly", "1"}}, false, 0},
         {"automatic ECC", {{"FlashAutoECCSetting", "1"}}, false, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(tolflash::JoinGap(1024, LoadProperties(c.settings), c.keepsUnwritten), c.expected)
+        EXPECT_EQ(flashkit::JoinGap(1024, LoadProperties(c.settings), c.keepsUnwritten), c.expected)
             << c.name;
     }
 }
@@ -171,15 +175,15 @@ TEST(LoadPlanTest, HandsCloseBlocksOfOneErasedAreaAsOne) {
          0x100,
          {{0x0F0, 0x10}, {0x100, 0x10}}},
     };
-    const tolflash::UnitFill unused = [](uint32_t, uint8_t*, uint32_t) { FAIL() << "no unit is filled"; };
+    const flashkit::UnitFill unused = [](uint32_t, uint8_t*, uint32_t) { FAIL() << "no unit is filled"; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<image::ImageBlock> handed =
-            tolflash::HandedBlocks(c.blocks, c.erased, LoadProperties(), 0x100, unused, c.blockSize);
+            flashkit::HandedBlocks(c.blocks, c.erased, LoadProperties(), 0x100, unused, c.blockSize);
         EXPECT_EQ(SpansOf(handed), c.handed);
         // The image's bytes stay where they were, the gaps hold the erased value.
         for (const image::ImageBlock& piece : handed) {
-            std::vector<uint8_t> expected(piece.vBytes.size(), tolflash::kErasedValue);
+            std::vector<uint8_t> expected(piece.vBytes.size(), flashkit::kErasedValue);
             for (const image::ImageBlock& block : c.blocks) {
                 for (uint64_t at = std::max<uint64_t>(block.uiAddress, piece.uiAddress);
                      at < std::min(block.End(), piece.End()); ++at) {
@@ -194,7 +198,7 @@ TEST(LoadPlanTest, HandsCloseBlocksOfOneErasedAreaAsOne) {
 TEST(LoadPlanTest, WithAutomaticEccHandsWholeCorrectionUnits) {
     const PropertyMap autoEcc = LoadProperties({{"FlashAutoECCSetting", "1"}});
     std::vector<uint32_t> filled;  // the first address of every filling asked for
-    const tolflash::UnitFill fill = [&](uint32_t address, uint8_t* bytes, uint32_t count) {
+    const flashkit::UnitFill fill = [&](uint32_t address, uint8_t* bytes, uint32_t count) {
         filled.push_back(address);
         std::fill(bytes, bytes + count, 0xEE);
     };
@@ -224,7 +228,7 @@ TEST(LoadPlanTest, WithAutomaticEccHandsWholeCorrectionUnits) {
         SCOPED_TRACE(c.name);
         filled.clear();
         const std::vector<image::ImageBlock> handed =
-            tolflash::HandedBlocks(c.pieces, {}, autoEcc, 0, fill, c.blockSize);
+            flashkit::HandedBlocks(c.pieces, {}, autoEcc, 0, fill, c.blockSize);
         EXPECT_EQ(SpansOf(handed), c.handed);
         EXPECT_EQ(filled, c.filled);
         for (const image::ImageBlock& piece : c.pieces) {
@@ -237,7 +241,7 @@ TEST(LoadPlanTest, WithAutomaticEccHandsWholeCorrectionUnits) {
         }
     }
     const std::vector<image::ImageBlock> pieces = {Block(0x103, 2)};
-    EXPECT_EQ(SpansOf(tolflash::HandedBlocks(
+    EXPECT_EQ(SpansOf(flashkit::HandedBlocks(
                   pieces, {}, LoadProperties({{"FlashAutoECCSetting", "1"}, {"FlashProgramVerifyOnly", "1"}}),
                   0, fill, 0x1000)),
               SpansOf(pieces))
@@ -272,7 +276,7 @@ TEST(LoadPlanTest, DryRunCountsErasedSectorsBytesAndBlocksPerBank) {
          {{"0"}, 0x10, 1}},
         {"the selected sectors",
          image,
-         {{"FlashEraseSelection", tolflash::kSelectedSectors}, {"FlashBank1Sector0", "1"}},
+         {{"FlashEraseSelection", tolvaric::kSelectedSectors}, {"FlashBank1Sector0", "1"}},
          0,
          {{}, 0x30, 3},
          {{"0"}, 0x10, 1}},
@@ -293,8 +297,8 @@ TEST(LoadPlanTest, DryRunCountsErasedSectorsBytesAndBlocksPerBank) {
         SCOPED_TRACE(c.name);
         const PropertyMap properties = LoadProperties(c.settings);
         const LoadPlan plan(c.blocks, properties, device);
-        const std::vector<tolflash::BankWork> banks =
-            tolflash::PlanLoad(plan, properties, device, 0x1000, c.joinGap);
+        const std::vector<flashkit::BankWork> banks =
+            flashkit::PlanLoad(plan, properties, device, 0x1000, c.joinGap);
         ASSERT_EQ(banks.size(), 2u);
         for (size_t i = 0; i < 2; ++i) {
             const Work& expected = i == 0 ? c.bank0 : c.bank1;

@@ -14,15 +14,19 @@
 #include <utility>
 #include <vector>
 
-#include "DeviceDescription.h"
-#include "HostProperties.h"
+#include "flashkit/DeviceDescription.h"
+#include "flashkit/HostProperties.h"
 #include "image/Image.h"
+#include "tolvaric/PropertyValues.h"
 
 namespace loading {
 
+using flashkit::DeviceDescription;
+using flashkit::PropertyMap;
+
+using flashkit::DeviceDescription;
+using flashkit::PropertyMap;
 using image::ImageBlock;
-using tolflash::DeviceDescription;
-using tolflash::PropertyMap;
 
 constexpr uint32_t kSectorBytes = 0x1000;
 constexpr uint32_t kSector0 = 0x0000;
@@ -75,8 +79,8 @@ inline PropertyMap LoadProperties(const Settings& changes = {}) {
         {"FlashProgramVerifyOnly", "0"},
         {"FlashEnableOTP", "0"},
         {"FlashAutoECCSetting", "0"},
-        {"FlashEraseSelection", tolflash::kNecessarySectorsOnly},
-        {"FlashVerifySetting", tolflash::kFastVerification},
+        {"FlashEraseSelection", tolvaric::kNecessarySectorsOnly},
+        {"FlashVerifySetting", tolvaric::kFastVerification},
         {"FlashBank0Sector0", "0"},
         {"FlashBank0Sector1", "0"},
         {"FlashBank1Sector0", "0"},

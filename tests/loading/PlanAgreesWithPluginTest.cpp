@@ -6,15 +6,19 @@
 #include <algorithm>
 
 #include "../e2e/PluginFixture.h"
-#include "DeviceDescription.h"
-#include "LoadPlan.h"
 #include "LoadingFixture.h"
-#include "RangeList.h"
+#include "flashkit/DeviceDescription.h"
+#include "flashkit/LoadPlan.h"
+#include "flashkit/RangeList.h"
 
 namespace loading {
+
+using flashkit::DeviceDescription;
+using flashkit::LoadPlan;
+using flashkit::PropertyMap;
 namespace {
 
-using tolflash::LoadPlan;
+using flashkit::LoadPlan;
 
 struct LoadCase {
     std::string name;
@@ -51,7 +55,7 @@ bool HasEveryArea(const DeviceDescription& device) {
 }
 
 std::string RangeText(uint32_t low, uint32_t high) {
-    return tolflash::RangeListText({{low, high}});
+    return flashkit::RangeListText({{low, high}});
 }
 
 // Cases placed on the device's own layout (which HasEveryArea checks): its first two sectors, the first
@@ -69,7 +73,7 @@ std::vector<LoadCase> CasesFor(const DeviceDescription& device) {
         {"across a sector end", {Block(EndOf(first) - 0x20, 0x40)}, {}},
         {"ranges cut blocks across a sector end",
          {Block(EndOf(first) - 0x40, 0x80), Block(second.uiStartAddress + 0x100, 0x40, 3)},
-         InRanges(tolflash::RangeListText({{EndOf(first) - 0x20, EndOf(first) + 0xF},
+         InRanges(flashkit::RangeListText({{EndOf(first) - 0x20, EndOf(first) + 0xF},
                                            {second.uiStartAddress + 0x110, second.uiStartAddress + 0x11F}}))},
         {"a range holding a sector's last address",
          {Block(EndOf(first) - 0x30, 0x20)},
@@ -91,7 +95,7 @@ class PlanAgreesWithPluginTest : public ::testing::TestWithParam<e2e::ChipCase> 
 TEST_P(PlanAgreesWithPluginTest, ThePluginWritesWhatThePlanWrites) {
     const DeviceDescription layout = [] {
         e2e::PluginSession session(GetParam().chip, GetParam().cpu);
-        return tolflash::DescribeDevice(session.host, "TV57 board", GetParam().cpu);
+        return flashkit::DescribeDevice(session.host, "TV57 board", GetParam().cpu);
     }();
     ASSERT_TRUE(layout.Available());
     ASSERT_TRUE(HasEveryArea(layout));
@@ -108,7 +112,7 @@ TEST_P(PlanAgreesWithPluginTest, ThePluginWritesWhatThePlanWrites) {
         ASSERT_NE(plan.WrittenBytes(), 0u);
         for (const image::ImageBlock& block : c.image) {
             ASSERT_EQ(session.Flash(block.uiAddress, block.vBytes.size()),
-                      std::vector<uint8_t>(block.vBytes.size(), tolflash::kErasedValue))
+                      std::vector<uint8_t>(block.vBytes.size(), flashkit::kErasedValue))
                 << "the chip starts erased at " << Span{block.uiAddress, block.vBytes.size()};
         }
 
@@ -122,13 +126,13 @@ TEST_P(PlanAgreesWithPluginTest, ThePluginWritesWhatThePlanWrites) {
             std::vector<uint8_t> expected = block.vBytes;
             for (size_t i = 0; i < expected.size(); ++i) {
                 if (!plan.Writes(static_cast<uint32_t>(block.uiAddress + i))) {
-                    expected[i] = tolflash::kErasedValue;
+                    expected[i] = flashkit::kErasedValue;
                 }
             }
             const std::vector<uint8_t> flash = session.Flash(block.uiAddress, block.vBytes.size());
             EXPECT_EQ(flash, expected) << "at " << Span{block.uiAddress, block.vBytes.size()};
             written += static_cast<uint64_t>(std::count_if(
-                flash.begin(), flash.end(), [](uint8_t b) { return b != tolflash::kErasedValue; }));
+                flash.begin(), flash.end(), [](uint8_t b) { return b != flashkit::kErasedValue; }));
         }
         EXPECT_EQ(written, plan.WrittenBytes());
     }

@@ -7,14 +7,14 @@
 #include <algorithm>
 
 #include "DriverFixture.h"
-#include "LoadPlan.h"
-#include "UnchangedSectors.h"
+#include "flashkit/LoadPlan.h"
+#include "flashkit/UnchangedSectors.h"
 
 namespace loading {
 namespace {
 
-using tolflash::LoadPlan;
-using tolflash::LoadUnit;
+using flashkit::LoadPlan;
+using flashkit::LoadUnit;
 
 TEST(UnchangedSectorsTest, LeavesOutTheUnitsThatHoldWhatTheLoadWouldLeave) {
     const image::ImageBlock acrossEnd = Block(0xF00, 0x200);
@@ -89,8 +89,8 @@ TEST(UnchangedSectorsTest, LeavesOutTheUnitsThatHoldWhatTheLoadWouldLeave) {
         rig.SetProperties(properties);
         rig.Hold(c.held);
         const LoadPlan plan(c.image, properties, rig.device);
-        const tolflash::SkipOutcome outcome =
-            tolflash::SkipUnchanged([&](const PropertyMap& given) { rig.SetProperties(given); }, rig.driver,
+        const flashkit::SkipOutcome outcome =
+            flashkit::SkipUnchanged([&](const PropertyMap& given) { rig.SetProperties(given); }, rig.driver,
                                     properties, plan, rig.device, 0x1000);
         std::vector<uint32_t> unchanged;
         for (const LoadUnit& unit : outcome.vUnchanged) {
@@ -113,23 +113,23 @@ TEST(UnchangedSectorsTest, ASectorIsComparedWholeAndAnOtpAreaByTheImagesBytes) {
     const std::vector<image::ImageBlock> image = {Block(0xFF8, 0x10), Block(kSector0Correction + 1, 1),
                                                   Block(kOtp + 4, 4)};
     const LoadPlan plan(image, LoadProperties({{"FlashEnableOTP", "1"}}), device);
-    const std::vector<LoadUnit> touched = tolflash::TouchedUnits(plan, device);
+    const std::vector<LoadUnit> touched = flashkit::TouchedUnits(plan, device);
     ASSERT_EQ(touched.size(), 3u);
 
-    const std::vector<image::ImageBlock> sector0 = tolflash::ContentAfterLoad(touched[0], plan);
+    const std::vector<image::ImageBlock> sector0 = flashkit::ContentAfterLoad(touched[0], plan);
     ASSERT_EQ(SpansOf(sector0), (std::vector<Span>{{kSector0, kSectorBytes}, {kSector0Correction, 0x200}}));
-    EXPECT_EQ(sector0[0].vBytes[0xFF7], tolflash::kErasedValue);
+    EXPECT_EQ(sector0[0].vBytes[0xFF7], flashkit::kErasedValue);
     EXPECT_TRUE(
         std::equal(sector0[0].vBytes.begin() + 0xFF8, sector0[0].vBytes.end(), image[0].vBytes.begin()));
     EXPECT_EQ(sector0[1].vBytes[1], image[1].vBytes[0]);
-    EXPECT_EQ(sector0[1].vBytes[0], tolflash::kErasedValue);
+    EXPECT_EQ(sector0[1].vBytes[0], flashkit::kErasedValue);
 
-    EXPECT_EQ(SpansOf(tolflash::ContentAfterLoad(touched[1], plan)),
+    EXPECT_EQ(SpansOf(flashkit::ContentAfterLoad(touched[1], plan)),
               (std::vector<Span>{{kSector1, kSectorBytes}, {kSector1Correction, 0x200}}));
-    EXPECT_EQ(SpansOf(tolflash::ContentAfterLoad(touched[2], plan)), (std::vector<Span>{{kOtp + 4, 4}}));
+    EXPECT_EQ(SpansOf(flashkit::ContentAfterLoad(touched[2], plan)), (std::vector<Span>{{kOtp + 4, 4}}));
 
     // Leaving out sector 0 takes its data and its correction bytes out of the runs, not sector 1's part.
-    const std::vector<image::BlockView> left = tolflash::RunsOutside(plan, {touched[0]});
+    const std::vector<image::BlockView> left = flashkit::RunsOutside(plan, {touched[0]});
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[0].uiAddress, kSector1);
     EXPECT_EQ(left[0].bytes.size(), 8u);

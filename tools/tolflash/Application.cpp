@@ -4,14 +4,23 @@
 #include <boost/filesystem.hpp>
 
 #include "Commands.h"
-#include "Interruption.h"
 #include "JsonText.h"
 #include "OptionsFile.h"
 #include "ProductionRun.h"
-#include "ToolError.h"
 #include "hostkit/ReplacingFile.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using flashkit::ChooseConsoleMode;
+using flashkit::ConsoleMode;
+using toolkit::ExitCode;
+using toolkit::InterruptionHandling;
+using toolkit::InterruptionRequested;
+using toolkit::kInterruptedText;
+using toolkit::ToolError;
+
 namespace {
 
 constexpr const char* kProjectOptionsFile = "tolflash.toml";

@@ -1,13 +1,18 @@
 #include "BoardData.h"
 
-#include "ImageErrors.h"
-#include "NumberText.h"
 #include "SerialFormat.h"
-#include "ToolError.h"
 #include "common/TextFormat.h"
+#include "flashkit/ImageErrors.h"
+#include "flashkit/NumberText.h"
 #include "image/FileBytes.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using flashkit::ParseNumber;
+using flashkit::ReadingImage;
+using toolkit::UsageError;
+
 namespace {
 
 std::string ReplacedNote(const std::string& what, uint64_t replaced) {

@@ -2,11 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
-#include "ArgumentParsing.h"
-#include "ToolError.h"
 #include "VersionReport.h"
+#include "toolkit/ArgumentParsing.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::ExitCode;
+using toolkit::ParseArguments;
+using toolkit::ParseStop;
+
 namespace {
 
 // The long option names, with a short one where a flash tool's users expect it.

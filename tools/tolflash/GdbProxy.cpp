@@ -1,11 +1,15 @@
 #include "GdbProxy.h"
 
+#include "GdbFlashSettings.h"
 #include "GdbServerChoice.h"
-#include "Interruption.h"
 #include "RelayedGdbTarget.h"
 #include "remote/Packet.h"
+#include "toolkit/Interruption.h"
 
 namespace tolflash {
+
+using toolkit::InterruptionRequested;
+
 namespace {
 
 // How long one wait on a side lasts before the other side is looked at: the wait on the side that speaks
@@ -27,7 +31,7 @@ GdbProxy::GdbProxy(remote::ByteStream& gdb, std::unique_ptr<remote::ByteStream> 
       m_gdb(gdb, std::chrono::milliseconds(0), packetTimeout, m_counters),
       m_server(std::move(server), GdbServerSettingsOf(request).replyTimeout),
       m_flash(
-          layers,
+          FlashServerSettingsOf(layers),
           [this](const std::string& installDirectory) {
               return OpenRelayedGdbTarget(m_server, m_request, installDirectory);
           },

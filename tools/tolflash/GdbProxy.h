@@ -12,14 +12,16 @@
 #include <string>
 
 #include "Console.h"
-#include "GdbFlashServer.h"
 #include "Settings.h"
 #include "Target.h"
+#include "flashkit/GdbFlashServer.h"
 #include "remote/ByteStream.h"
 #include "remote/GdbRemoteClient.h"
 #include "remote/ServerLink.h"
 
 namespace tolflash {
+
+using flashkit::GdbFlashServer;
 
 class GdbProxy {
   public:

@@ -1,9 +1,13 @@
 #include "GdbServerChoice.h"
 
-#include "NumberText.h"
-#include "ToolError.h"
+#include "flashkit/NumberText.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using flashkit::ParseSeconds;
+using toolkit::UsageError;
+
 namespace {
 
 remote::GdbServerKind ServerKind(const std::string& name) {

@@ -5,14 +5,22 @@
 #include "GdbServerChoice.h"
 #include "PortReset.h"
 #include "RunWatchingPort.h"
-#include "StateDirectory.h"
 #include "Target.h"
-#include "ToolError.h"
 #include "hostkit/DebuggerHost.h"
 #include "remote/GdbRemotePort.h"
 #include "remote/TcpStream.h"
+#include "toolkit/StateDirectory.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using flashkit::LoadShape;
+using flashkit::LoadShapeFor;
+using toolkit::ExitCode;
+using toolkit::ToolError;
+using toolkit::UsageError;
+using toolkit::UserStateFile;
+
 namespace {
 
 class GdbTarget : public Target {

@@ -3,6 +3,9 @@
 #include "common/TextFormat.h"
 
 namespace tolflash {
+
+using flashkit::NamedFlashRange;
+
 namespace {
 
 std::string Hex(uint32_t value) {

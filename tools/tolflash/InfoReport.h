@@ -6,9 +6,11 @@
 #include <string>
 
 #include "Console.h"
-#include "DeviceDescription.h"
+#include "flashkit/DeviceDescription.h"
 
 namespace tolflash {
+
+using flashkit::DeviceDescription;
 
 void ShowDeviceInfo(const DeviceDescription& description, const std::string& targetName, Console& console);
 

@@ -7,9 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "DeviceDescription.h"
+#include "flashkit/DeviceDescription.h"
 
 namespace tolflash {
+
+using flashkit::DeviceDescription;
 
 // An OTP area is programmed without an erase, and for good: it has a fate of its own.
 enum class SectorFate { kUntouched, kErased, kProgrammed, kUnchanged, kKept, kOtpProgrammed };

@@ -6,9 +6,13 @@
 #include <iterator>
 #include <sstream>
 
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::ToolError;
+using toolkit::UsageError;
+
 namespace {
 
 ToolError KeyError(const std::string& source, const toml::key& key, const std::string& what) {

@@ -2,9 +2,13 @@
 
 #include <string>
 
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::ExitCode;
+
+using toolkit::ToolError;
 
 void ResetThroughPort(hostkit::DebuggerHost& host, hostkit::TargetPort& port, Target::ResetMode mode) {
     try {

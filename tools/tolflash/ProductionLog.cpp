@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::InputError;
 
 ProductionLog::ProductionLog(const std::string& path) : m_sPath(path) {
     m_descriptor = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);

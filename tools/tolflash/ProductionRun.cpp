@@ -11,22 +11,31 @@
 #include <optional>
 
 #include "BoardLines.h"
-#include "BoardProcess.h"
-#include "Interruption.h"
-#include "NumberText.h"
 #include "ProductionLog.h"
 #include "ProductionRecord.h"
 #include "SerialCounter.h"
 #include "SerialFormat.h"
 #include "Sha256.h"
 #include "TargetsFile.h"
-#include "ToolError.h"
 #include "VersionReport.h"
+#include "flashkit/NumberText.h"
 #include "image/FileBytes.h"
 #include "image/ImageError.h"
 #include "sim/ChipDescription.h"
+#include "toolkit/BoardProcess.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using flashkit::ParseNumber;
+using toolkit::BoardProcess;
+using toolkit::ExitCode;
+using toolkit::InputError;
+using toolkit::InterruptionRequested;
+using toolkit::ToolError;
+using toolkit::UsageError;
+
 namespace {
 
 // How long one wait for the boards' output lasts before an interruption is looked at again.

@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "ToolError.h"
 #include "common/TextFormat.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::InputError;
+
 namespace {
 
 constexpr const char* kTableHeader = "Bank, Sector,";

@@ -1,10 +1,15 @@
 #include "RelayedGdbTarget.h"
 
 #include "GdbServerChoice.h"
-#include "ToolError.h"
 #include "remote/GdbRemotePort.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using flashkit::LoadShape;
+using flashkit::LoadShapeFor;
+using toolkit::UsageError;
+
 namespace {
 
 class RelayedGdbTarget : public FlashTarget {

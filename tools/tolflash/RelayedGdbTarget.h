@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "GdbFlashServer.h"
 #include "Target.h"
+#include "flashkit/GdbFlashServer.h"
 #include "remote/GdbRemoteClient.h"
 
 namespace tolflash {
+
+using flashkit::FlashTarget;
 
 // `request` names the server and the core, as --gdb and --core gave them. Throws a usage error when the data
 // byte order cannot be told without --core, hostkit::PortError when the server fails.

@@ -2,9 +2,16 @@
 
 #include <algorithm>
 
-#include "DryRun.h"
+#include "flashkit/DryRun.h"
 
 namespace tolflash {
+
+using flashkit::BankWork;
+using flashkit::LoadPlan;
+using flashkit::LoadUnit;
+using flashkit::PlanErase;
+using flashkit::PlanLoad;
+
 namespace {
 
 void MarkErased(const std::vector<BankWork>& banks, SectorFates& fates) {

@@ -4,12 +4,16 @@
 
 #include <cstdint>
 
-#include "DeviceDescription.h"
-#include "HostProperties.h"
 #include "LayoutSvg.h"
-#include "ProgramLoad.h"
+#include "flashkit/DeviceDescription.h"
+#include "flashkit/HostProperties.h"
+#include "flashkit/ProgramLoad.h"
 
 namespace tolflash {
+
+using flashkit::DeviceDescription;
+using flashkit::LoadOutcome;
+using flashkit::PropertyMap;
 
 SectorFates FatesOfLoad(const LoadOutcome& outcome, const PropertyMap& properties,
                         const DeviceDescription& device, uint32_t blockSize, bool verifyOnly);

@@ -5,11 +5,16 @@
 #include <fstream>
 #include <iterator>
 
-#include "StateLock.h"
-#include "ToolError.h"
 #include "hostkit/ReplacingFile.h"
+#include "toolkit/StateLock.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::InputError;
+using toolkit::StateLock;
+using toolkit::ToolError;
+
 namespace {
 
 ToolError Damaged(const std::string& path, size_t line, const std::string& what) {

@@ -1,10 +1,14 @@
 #include "SerialFormat.h"
 
-#include "NumberText.h"
-#include "ToolError.h"
 #include "common/TextFormat.h"
+#include "flashkit/NumberText.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using flashkit::ParseNumber;
+using toolkit::UsageError;
+
 namespace {
 
 // The most characters a text serial takes: 20 decimal digits hold any 64-bit number.

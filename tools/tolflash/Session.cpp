@@ -3,10 +3,17 @@
 #include <algorithm>
 
 #include "GdbServerChoice.h"
-#include "ToolError.h"
-#include "ToolLocations.h"
+#include "toolkit/ToolError.h"
+#include "toolkit/ToolLocations.h"
 
 namespace tolflash {
+
+using flashkit::CheckedTreeDirectory;
+using flashkit::DescribeDevice;
+using toolkit::DefaultLocations;
+using toolkit::InputError;
+using toolkit::UsageError;
+
 namespace {
 
 // The simulated chip's settings and the board's exclude each other.

@@ -8,18 +8,27 @@
 #include <string>
 
 #include "Console.h"
-#include "DeviceDescription.h"
-#include "FlashDriver.h"
-#include "FlashPlugin.h"
-#include "HostProperties.h"
-#include "ObservingHost.h"
 #include "Settings.h"
 #include "Target.h"
-#include "TraceFile.h"
-#include "TreeInstallation.h"
-#include "XmlPlatform.h"
+#include "flashkit/DeviceDescription.h"
+#include "flashkit/FlashDriver.h"
+#include "flashkit/FlashPlugin.h"
+#include "flashkit/HostProperties.h"
+#include "flashkit/ObservingHost.h"
+#include "flashkit/TraceFile.h"
+#include "flashkit/TreeInstallation.h"
+#include "flashkit/XmlPlatform.h"
 
 namespace tolflash {
+
+using flashkit::DeviceDescription;
+using flashkit::FlashDriver;
+using flashkit::FlashPlugin;
+using flashkit::ObservingHost;
+using flashkit::PropertyMap;
+using flashkit::TraceFile;
+using flashkit::TreeInstallation;
+using flashkit::XmlPlatform;
 
 // The configuration tree the settings name, else the default one, checked (CheckedTreeDirectory).
 std::string ChosenTreeDirectory(const SettingValues& settings);

@@ -1,14 +1,22 @@
 // The simulated chip as tolflash's target: the chip (its flash in a locked state file) behind a SimHost.
 #include "PortReset.h"
-#include "SimulatedChip.h"
 #include "Target.h"
 #include "sim/SimHost.h"
+#include "toolkit/SimulatedChip.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::CpuIsaNameOf;
+using toolkit::ExitCode;
+using toolkit::SimulatedChip;
+using toolkit::SimulatedChipRequest;
+using toolkit::ToolError;
+
 namespace {
 
 SimulatedChipRequest ChipRequest(const SimulatedTargetRequest& request) {
-    return {request.sChip, request.sStateFile, request.bFresh, request.bWaitForState};
+    return {request.sChip, request.sStateFile, request.bFresh, request.bWaitForState, "tolflash"};
 }
 
 class SimulatedTarget : public Target {

@@ -5,9 +5,12 @@
 
 #include <cerrno>
 
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::ExitCode;
+using toolkit::ToolError;
 
 void AwaitStart(const SettingValues& settings) {
     if (!settings.IsOn("wait-for-go")) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Settings.h"
+#include "toolkit/BoardProcess.h"
 
 namespace tolflash {
 
@@ -13,8 +14,8 @@ namespace tolflash {
 void AwaitStart(const SettingValues& settings);
 
 constexpr int kStartWaitSeconds = 300;
-constexpr char kReadyByte = 'R';
-constexpr char kGoByte = 'G';
-constexpr int kReadyDescriptor = 3;
+using toolkit::kGoByte;
+using toolkit::kReadyByte;
+using toolkit::kReadyDescriptor;
 
 }  // namespace tolflash

@@ -4,15 +4,26 @@
 #include <optional>
 #include <stdexcept>
 
-#include "DeviceDescription.h"
-#include "SimulatedChip.h"
-#include "ToolError.h"
-#include "TreeInstallation.h"
 #include "common/TextFormat.h"
 #include "config/TreeContents.h"
+#include "flashkit/DeviceDescription.h"
+#include "flashkit/TreeInstallation.h"
 #include "sim/SimHost.h"
+#include "toolkit/SimulatedChip.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using flashkit::ByteText;
+using flashkit::DescribeDevice;
+using flashkit::DeviceDescription;
+using flashkit::TreeInstallation;
+using toolkit::CpuIsaNameOf;
+using toolkit::InputError;
+using toolkit::LoadChip;
+using toolkit::MakeDevice;
+using toolkit::ShippedChipNames;
+
 namespace {
 
 std::string Hex(uint32_t value) {

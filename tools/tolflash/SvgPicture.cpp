@@ -2,11 +2,13 @@
 
 #include <stdexcept>
 
-#include "ToolError.h"
 #include "common/TextFormat.h"
 #include "hostkit/ReplacingFile.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::InputError;
 
 std::string SvgEscaped(const std::string& text) {
     std::string escaped;

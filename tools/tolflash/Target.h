@@ -7,11 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "LoadShape.h"
+#include "flashkit/LoadShape.h"
 #include "hostkit/TargetPort.h"
 #include "tolvaric/IFlashHost.h"
 
 namespace tolflash {
+
+using flashkit::kDirectLoadShape;
+using flashkit::LoadShape;
 
 class Target {
   public:

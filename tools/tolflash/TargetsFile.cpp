@@ -5,9 +5,13 @@
 #include <set>
 
 #include "OptionsFile.h"
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::ToolError;
+using toolkit::UsageError;
+
 namespace {
 
 // The keys that belong to the whole run, never to one board.

@@ -1,13 +1,18 @@
 #include "VersionReport.h"
 
-#include "ToolLocations.h"
-#include "XmlPlatform.h"
 #include "common/TextFormat.h"
 #include "config/TreeContents.h"
+#include "flashkit/XmlPlatform.h"
 #include "hostkit/ElfProgram.h"
 #include "image/FileBytes.h"
+#include "toolkit/ToolLocations.h"
 
 namespace tolflash {
+
+using flashkit::XmlPlatform;
+using toolkit::DefaultLocations;
+using toolkit::ToolLocations;
+
 namespace {
 
 std::string PluginLine(const ToolLocations& locations) {

@@ -3,18 +3,21 @@
 #include <chrono>
 
 #include "ChipFlashTarget.h"
-#include "ClientRefusals.h"
 #include "CommandLine.h"
-#include "Console.h"
-#include "GdbFlashServer.h"
 #include "GdbSession.h"
-#include "Interruption.h"
-#include "ListeningSocket.h"
 #include "ServerGroup.h"
-#include "SimulatedChip.h"
-#include "ToolError.h"
 #include "common/TextFormat.h"
+#include "flashkit/GdbFlashServer.h"
+#include "flashkit/HostProperties.h"
+#include "flashkit/ProgressConsole.h"
+#include "flashkit/TreeInstallation.h"
 #include "remote/ServerLink.h"
+#include "toolkit/ClientRefusals.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/ListeningSocket.h"
+#include "toolkit/SimulatedChip.h"
+#include "toolkit/ToolError.h"
+#include "toolkit/ToolLocations.h"
 
 namespace tolsim {
 namespace {
@@ -22,8 +25,18 @@ namespace {
 // How long one wait for a client lasts before a stop request is looked at again.
 constexpr std::chrono::milliseconds kAcceptStep(100);
 
-tolflash::SimulatedChipRequest ChipRequest(const ServerOptions& options) {
+toolkit::SimulatedChipRequest ChipRequest(const ServerOptions& options) {
     return {options.sChip, options.sStateFile, options.bFresh, options.bWait, "tolsim"};
+}
+
+// --flash-map: the flash server with the built-in settings: the default tree and plug-in, every host
+// property at its default.
+flashkit::FlashServerSettings FlashServerSettings() {
+    flashkit::FlashServerSettings settings;
+    settings.sTreeDirectory = flashkit::CheckedTreeDirectory(toolkit::DefaultLocations().sTreeDirectory);
+    settings.sPlugin = toolkit::DefaultLocations().sPlugin;
+    settings.hostProperties = flashkit::DefaultHostProperties;
+    return settings;
 }
 
 bool IsSectorStart(const sim::SimulatedDevice& device, uint32_t address) {
@@ -41,7 +54,7 @@ bool IsSectorStart(const sim::SimulatedDevice& device, uint32_t address) {
 void FailSectors(sim::SimulatedDevice& device, const std::vector<uint32_t>& sectors) {
     for (const uint32_t address : sectors) {
         if (!IsSectorStart(device, address)) {
-            throw tolflash::UsageError(
+            throw toolkit::UsageError(
                 FormatText("--fail-sector: 0x%08X is not the first address of a sector of "
                            "the chip %s",
                            address, device.Chip().sName.c_str()));
@@ -61,12 +74,12 @@ class Server {
                  [this](const std::string& stateFile, const std::string& otherRun) {
                      Notice("waiting for " + otherRun + " to finish with " + stateFile + " ...");
                  }),
-          m_pListener(tolflash::ListenOn(options.address, "--gdb")),
-          m_console(options.bQuiet ? tolflash::ConsoleMode::kQuiet : tolflash::ConsoleMode::kPlain, out,
+          m_pListener(toolkit::ListenOn(options.address, "--gdb")),
+          m_console(options.bQuiet ? flashkit::ConsoleMode::kQuiet : flashkit::ConsoleMode::kPlain, out,
                     err) {
         FailSectors(m_chip.Device(), options.vFailingSectors);
         if (options.bFlashMap) {
-            tolflash::CheckGdbFlashSupport({});
+            flashkit::CheckGdbFlashSupport(FlashServerSettings());
         }
     }
 
@@ -97,7 +110,7 @@ class Server {
   private:
     void ServeClients() {
         bool more = true;
-        while (more && !tolflash::InterruptionRequested()) {
+        while (more && !toolkit::InterruptionRequested()) {
             if (std::unique_ptr<remote::ByteStream> client = m_pListener->Accept(kAcceptStep)) {
                 more = Serve(*client) && !m_options.bOnce;
             }
@@ -108,18 +121,18 @@ class Server {
     // meanwhile are refused.
     bool Serve(remote::ByteStream& client) {
         Notice("client " + client.Peer() + " connected");
-        const tolflash::ClientRefusals refusals(*m_pListener,
-                                                "tolsim: the simulated chip " + m_chip.Device().Chip().sName +
-                                                    " is in use by the client at " + client.Peer() +
-                                                    "; connect again once it has detached");
+        const toolkit::ClientRefusals refusals(*m_pListener,
+                                               "tolsim: the simulated chip " + m_chip.Device().Chip().sName +
+                                                   " is in use by the client at " + client.Peer() +
+                                                   "; connect again once it has detached");
         const auto packetTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::duration<double>(m_options.dPacketTimeout));
         remote::ServerLink link(client, std::chrono::milliseconds(m_options.uiLatencyMs), packetTimeout,
                                 m_counters);
-        std::unique_ptr<tolflash::GdbFlashServer> flash;
+        std::unique_ptr<flashkit::GdbFlashServer> flash;
         if (m_options.bFlashMap) {
-            flash = std::make_unique<tolflash::GdbFlashServer>(
-                tolflash::SettingLayers{},
+            flash = std::make_unique<flashkit::GdbFlashServer>(
+                FlashServerSettings(),
                 [this](const std::string& installDirectory) {
                     return OpenChipFlashTarget(m_chip.Device(), installDirectory);
                 },
@@ -127,7 +140,7 @@ class Server {
         }
         GdbSession session(
             m_chip.Device(), link, m_counters, [this] { return KeepFlash(); },
-            [] { return tolflash::InterruptionRequested(); }, flash.get());
+            [] { return toolkit::InterruptionRequested(); }, flash.get());
         const SessionEnd end = session.Serve();
         NoticeEnd(end, link.Stalled(), refusals.Refused());
         return end == SessionEnd::kDetached || end == SessionEnd::kClosed;
@@ -150,7 +163,7 @@ class Server {
         try {
             m_chip.KeepFlashContents();
             return true;
-        } catch (const tolflash::ToolError& error) {
+        } catch (const toolkit::ToolError& error) {
             m_err << "tolsim: error: " << error.what() << '\n';
             return false;
         }
@@ -165,16 +178,16 @@ class Server {
     const ServerOptions& m_options;
     std::ostream& m_out;
     std::ostream& m_err;
-    tolflash::SimulatedChip m_chip;
+    toolkit::SimulatedChip m_chip;
     std::unique_ptr<remote::TcpListener> m_pListener;
-    tolflash::Console m_console;  // what the plug-in's loads show
+    flashkit::ProgressConsole m_console;  // what the plug-in's loads show
     ServerCounters m_counters;
 };
 
 }  // namespace
 
 int RunTolsim(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    const tolflash::InterruptionHandling interruptions;
+    const toolkit::InterruptionHandling interruptions;
     const CommandLineResult parsed = ParseCommandLine(argc, argv);
     if (!parsed.options) {
         (parsed.exitCode == 0 ? out : err) << parsed.sText;
@@ -185,14 +198,14 @@ int RunTolsim(int argc, const char* const* argv, std::ostream& out, std::ostream
     }
     try {
         if (!Server(*parsed.options, out, err).Run()) {
-            return static_cast<int>(tolflash::ExitCode::kInputError);
+            return static_cast<int>(toolkit::ExitCode::kInputError);
         }
-    } catch (const tolflash::ToolError& error) {
+    } catch (const toolkit::ToolError& error) {
         err << "tolsim: error: " << error.what() << '\n';
         return static_cast<int>(error.Code());
     } catch (const std::exception& error) {
         err << "tolsim: error: " << error.what() << '\n';
-        return static_cast<int>(tolflash::ExitCode::kTargetError);
+        return static_cast<int>(toolkit::ExitCode::kTargetError);
     }
     return 0;
 }

@@ -1,19 +1,19 @@
 #include "ChipFlashTarget.h"
 
-#include "SimulatedChip.h"
 #include "sim/SimHost.h"
+#include "toolkit/SimulatedChip.h"
 
 namespace tolsim {
 namespace {
 
-class ChipFlashTarget : public tolflash::FlashTarget {
+class ChipFlashTarget : public flashkit::FlashTarget {
   public:
     ChipFlashTarget(sim::SimulatedDevice& device, const std::string& installDirectory)
         : m_device(device), m_host(device, installDirectory) {}
 
     hostkit::DebuggerHost& Host() override { return m_host; }
     std::string Name() const override { return m_device.Chip().sName; }
-    std::string CpuIsaName() const override { return tolflash::CpuIsaNameOf(m_device.Chip().core); }
+    std::string CpuIsaName() const override { return toolkit::CpuIsaNameOf(m_device.Chip().core); }
 
   private:
     sim::SimulatedDevice& m_device;
@@ -22,7 +22,7 @@ class ChipFlashTarget : public tolflash::FlashTarget {
 
 }  // namespace
 
-std::unique_ptr<tolflash::FlashTarget> OpenChipFlashTarget(sim::SimulatedDevice& device,
+std::unique_ptr<flashkit::FlashTarget> OpenChipFlashTarget(sim::SimulatedDevice& device,
                                                            const std::string& installDirectory) {
     return std::make_unique<ChipFlashTarget>(device, installDirectory);
 }

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "GdbFlashServer.h"
+#include "flashkit/GdbFlashServer.h"
 #include "sim/SimulatedDevice.h"
 
 namespace tolsim {
 
-std::unique_ptr<tolflash::FlashTarget> OpenChipFlashTarget(sim::SimulatedDevice& device,
+std::unique_ptr<flashkit::FlashTarget> OpenChipFlashTarget(sim::SimulatedDevice& device,
                                                            const std::string& installDirectory);
 
 }  // namespace tolsim

@@ -2,9 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "ArgumentParsing.h"
-#include "ToolError.h"
 #include "sim/ChipDescription.h"
+#include "toolkit/ArgumentParsing.h"
+#include "toolkit/ToolError.h"
 
 namespace tolsim {
 namespace {
@@ -69,7 +69,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
         ->type_name("N")
         ->check(CLI::Range(1u, 256u));
     CommandLineResult result;
-    if (const std::optional<tolflash::ParseStop> stop = tolflash::ParseArguments(app, argc, argv)) {
+    if (const std::optional<toolkit::ParseStop> stop = toolkit::ParseArguments(app, argc, argv)) {
         result.exitCode = stop->exitCode;
         result.sText = stop->sText;
         return result;

@@ -32,7 +32,7 @@ std::string SupportedFeatures() {
 
 GdbSession::GdbSession(sim::SimulatedDevice& device, remote::ServerLink& link, ServerCounters& counters,
                        std::function<bool()> keepFlash, std::function<bool()> stopRequested,
-                       tolflash::GdbFlashServer* flash)
+                       flashkit::GdbFlashServer* flash)
     : m_device(device),
       m_link(link),
       m_counters(counters),

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "Execution.h"
-#include "GdbFlashServer.h"
 #include "ServerCounters.h"
+#include "flashkit/GdbFlashServer.h"
 #include "remote/ServerLink.h"
 #include "sim/SimulatedDevice.h"
 
@@ -29,7 +29,7 @@ class GdbSession {
     // packets are its to answer (--flash-map).
     GdbSession(sim::SimulatedDevice& device, remote::ServerLink& link, ServerCounters& counters,
                std::function<bool()> keepFlash, std::function<bool()> stopRequested,
-               tolflash::GdbFlashServer* flash = nullptr);
+               flashkit::GdbFlashServer* flash = nullptr);
 
     SessionEnd Serve();
 
@@ -50,7 +50,7 @@ class GdbSession {
     ServerCounters& m_counters;
     std::function<bool()> m_keepFlash;
     std::function<bool()> m_stopRequested;
-    tolflash::GdbFlashServer* m_pFlash;
+    flashkit::GdbFlashServer* m_pFlash;
     Execution m_execution;
     std::optional<SessionEnd> m_end;
 };

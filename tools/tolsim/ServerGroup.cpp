@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "BoardProcess.h"
-#include "Interruption.h"
-#include "ToolError.h"
+#include "toolkit/BoardProcess.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/ToolError.h"
 
 namespace tolsim {
 namespace {
@@ -55,7 +55,7 @@ std::vector<std::string> BoardArguments(const ServerOptions& options, unsigned b
 
 // Relays each board's new lines, each after the board's number ("board 2: tolsim: chip ... listening on
 // ...").
-void Relay(tolflash::BoardProcess& board, unsigned number, std::ostream& out, std::ostream& err) {
+void Relay(toolkit::BoardProcess& board, unsigned number, std::ostream& out, std::ostream& err) {
     for (const bool error : {false, true}) {
         for (const std::string& line : board.TakeLines(error)) {
             (error ? err : out) << "board " << number << ": " << line << '\n';
@@ -70,22 +70,22 @@ void Relay(tolflash::BoardProcess& board, unsigned number, std::ostream& out, st
 int RunServerGroup(const ServerOptions& options, std::ostream& out, std::ostream& err) {
     if (options.sStateFile.empty()) {
         err << "tolsim: error: --count needs --state FILE: board i keeps its flash in FILE-i\n";
-        return static_cast<int>(tolflash::ExitCode::kUsageError);
+        return static_cast<int>(toolkit::ExitCode::kUsageError);
     }
     if (options.address.usPort != 0 && options.address.usPort + options.uiCount - 1 > 65535) {
         err << "tolsim: error: --count: the ports would pass 65535\n";
-        return static_cast<int>(tolflash::ExitCode::kUsageError);
+        return static_cast<int>(toolkit::ExitCode::kUsageError);
     }
     const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<std::unique_ptr<tolflash::BoardProcess>> boards;
-    std::vector<tolflash::BoardProcess*> running;
+    std::vector<std::unique_ptr<toolkit::BoardProcess>> boards;
+    std::vector<toolkit::BoardProcess*> running;
     for (unsigned board = 1; board <= options.uiCount; ++board) {
-        boards.push_back(std::make_unique<tolflash::BoardProcess>(program, BoardArguments(options, board)));
+        boards.push_back(std::make_unique<toolkit::BoardProcess>(program, BoardArguments(options, board)));
         running.push_back(boards.back().get());
     }
     for (;;) {
-        tolflash::BoardProcess::Step(running, kWaitStepMs);
-        if (tolflash::InterruptionRequested()) {
+        toolkit::BoardProcess::Step(running, kWaitStepMs);
+        if (toolkit::InterruptionRequested()) {
             for (const auto& board : boards) {
                 board->Stop();
             }

@@ -1,10 +1,10 @@
 #include "BlankCheckCommand.h"
 
-#include "DryRun.h"
 #include "DryRunReporting.h"
 #include "OperationSettings.h"
 #include "Preparation.h"
 #include "TargetWork.h"
+#include "flashkit/DryRun.h"
 
 namespace tolflash {
 

@@ -9,12 +9,14 @@
 #include <optional>
 #include <string>
 
-#include "DeviceDescription.h"
 #include "Measurement.h"
 #include "SupportList.h"
 #include "Target.h"
+#include "flashkit/DeviceDescription.h"
 
 namespace tolflash {
+
+using flashkit::DeviceDescription;
 
 // A dry run's report as the dry-run report gives it: its summary and its JSON fields (dryRun, banks).
 struct DryRunReport {

@@ -1,6 +1,10 @@
 #include "DryRunReporting.h"
 
+#include "DryRunReport.h"
+
 namespace tolflash {
+
+using flashkit::BankWork;
 
 DryRunReport ReportedDryRun(const std::vector<BankWork>& banks, Console& console) {
     DryRunReport report;

@@ -5,9 +5,11 @@
 
 #include "CommandResults.h"
 #include "Console.h"
-#include "DryRun.h"
+#include "flashkit/DryRun.h"
 
 namespace tolflash {
+
+using flashkit::BankWork;
 
 DryRunReport ReportedDryRun(const std::vector<BankWork>& banks, Console& console);
 

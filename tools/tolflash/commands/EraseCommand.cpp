@@ -1,6 +1,5 @@
 #include "EraseCommand.h"
 
-#include "DryRun.h"
 #include "DryRunReporting.h"
 #include "LayoutPicture.h"
 #include "OperationSettings.h"
@@ -9,8 +8,11 @@
 #include "SectorSelection.h"
 #include "StartSignal.h"
 #include "TargetWork.h"
+#include "flashkit/DryRun.h"
 
 namespace tolflash {
+
+using flashkit::BankWork;
 namespace {
 
 uint64_t ErasedSectorCount(const std::vector<BankWork>& banks) {

@@ -3,19 +3,31 @@
 #include <chrono>
 #include <iostream>
 
-#include "ClientRefusals.h"
-#include "GdbFlashServer.h"
+#include "GdbFlashSettings.h"
 #include "GdbProxy.h"
 #include "GdbServerChoice.h"
-#include "Interruption.h"
-#include "ListeningSocket.h"
-#include "NumberText.h"
-#include "ToolError.h"
 #include "common/TextFormat.h"
+#include "flashkit/GdbFlashServer.h"
+#include "flashkit/NumberText.h"
 #include "remote/PacketChannel.h"
 #include "remote/StandardStreams.h"
+#include "toolkit/ClientRefusals.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/ListeningSocket.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using flashkit::CheckGdbFlashSupport;
+using flashkit::ConsoleMode;
+using flashkit::ParseSeconds;
+using toolkit::ClientRefusals;
+using toolkit::ExitCode;
+using toolkit::InterruptionRequested;
+using toolkit::ListenOn;
+using toolkit::ToolError;
+using toolkit::UsageError;
+
 namespace {
 
 constexpr const char* kDefaultListenAddress = "127.0.0.1:3334";
@@ -122,7 +134,7 @@ void RunGdbProxy(const Invocation&, const SettingLayers& layers, Console& consol
     }
     const remote::ServerAddress address = ListenAddress(settings);
     PacketTimeout(settings);  // a usage error before anything listens or connects
-    CheckGdbFlashSupport(layers);
+    CheckGdbFlashSupport(FlashServerSettingsOf(layers));
     if (settings.IsOn("stdio")) {
         ServeStandardStreams(request, layers, settings.IsOn("quiet"));
     } else {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "DeviceDescription.h"
 #include "LayoutSvg.h"
 #include "Session.h"
+#include "flashkit/DeviceDescription.h"
 
 namespace tolflash {
 

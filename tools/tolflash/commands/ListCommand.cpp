@@ -2,7 +2,7 @@
 
 #include "Session.h"
 #include "SupportList.h"
-#include "XmlPlatform.h"
+#include "flashkit/XmlPlatform.h"
 
 namespace tolflash {
 

@@ -1,8 +1,13 @@
 #include "LoadChecks.h"
 
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using flashkit::LoadPlan;
+
+using toolkit::InputError;
+using toolkit::UsageError;
 
 void CheckByteOrder(const image::Image& image, const Target& target, bool force) {
     const std::optional<bool> bigEndian = image.DeclaredBigEndian();

@@ -2,12 +2,14 @@
 // or each other.
 #pragma once
 
-#include "LoadPlan.h"
 #include "LoadSettings.h"
 #include "Target.h"
+#include "flashkit/LoadPlan.h"
 #include "image/Image.h"
 
 namespace tolflash {
+
+using flashkit::LoadPlan;
 
 // An ELF file says which byte order its data has; a chip of the other order would get every word reversed.
 // Throws an input error unless `force`.

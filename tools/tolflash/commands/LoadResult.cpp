@@ -1,9 +1,14 @@
 #include "LoadResult.h"
 
-#include "LoadSummary.h"
 #include "common/TextFormat.h"
+#include "flashkit/LoadSummary.h"
 
 namespace tolflash {
+
+using flashkit::LoadOutcome;
+
+using flashkit::KilobytesPerSecond;
+using flashkit::ProgramSummary;
 namespace {
 
 // What the plan left out of the image, for the summary.

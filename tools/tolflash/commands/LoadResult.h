@@ -11,9 +11,11 @@
 #include "BoardData.h"
 #include "CommandResults.h"
 #include "Measurement.h"
-#include "ProgramLoad.h"
+#include "flashkit/ProgramLoad.h"
 
 namespace tolflash {
+
+using flashkit::LoadOutcome;
 
 struct LoadPlanned {
     std::string sImage;  // the image's source, as messages name it

@@ -1,12 +1,23 @@
 #include "LoadSettings.h"
+#include "flashkit/FlashOptions.h"
 
-#include "LoadShape.h"
-#include "NumberText.h"
 #include "OperationSettings.h"
 #include "ResetSetting.h"
-#include "ToolError.h"
+#include "flashkit/LoadShape.h"
+#include "flashkit/NumberText.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using flashkit::kNecessarySectorsOnly;
+using flashkit::kNoVerification;
+
+using flashkit::PropertyMap;
+
+using flashkit::ErasesTouchedSectors;
+using flashkit::kMostJoinGap;
+using flashkit::ParseNumber;
+using toolkit::UsageError;
 namespace {
 
 std::optional<uint32_t> ReadBlockSize(const SettingValues& settings) {

@@ -8,12 +8,14 @@
 #include <optional>
 #include <string>
 
-#include "HostProperties.h"
 #include "Settings.h"
 #include "Target.h"
+#include "flashkit/HostProperties.h"
 #include "image/ImageLoader.h"
 
 namespace tolflash {
+
+using flashkit::PropertyMap;
 
 struct LoadSettings {
     std::optional<uint32_t> blockSize;       // --block-size; nullopt: the target's own choice

@@ -4,6 +4,9 @@
 
 namespace tolflash {
 
+using flashkit::HostStatistics;
+using flashkit::ObservingHost;
+
 Measurement::Measurement(const ObservingHost& host)
     : m_host(host), m_ullCallsBefore(host.Statistics().ullCalls) {}
 

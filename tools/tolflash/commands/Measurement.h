@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdint>
 
-#include "ObservingHost.h"
+#include "flashkit/ObservingHost.h"
 
 namespace tolflash {
+
+using flashkit::ObservingHost;
 
 // A finished operation's figures, the same for the summary and for the JSON result.
 struct RunFigures {

@@ -1,5 +1,7 @@
 #include "Preparation.h"
 
+#include "HostPropertyBuilder.h"
+
 namespace tolflash {
 
 Preparation Describe(Session& session, const std::string& command, const SettingLayers& layers) {

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "DeviceDescription.h"
-#include "FlashDriver.h"
-#include "HostProperties.h"
 #include "Session.h"
 #include "Settings.h"
+#include "flashkit/DeviceDescription.h"
+#include "flashkit/FlashDriver.h"
+#include "flashkit/HostProperties.h"
 
 namespace tolflash {
 

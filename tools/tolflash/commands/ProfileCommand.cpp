@@ -9,9 +9,16 @@
 #include "SectorSelection.h"
 #include "SvgPicture.h"
 #include "TargetWork.h"
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::ExitCode;
+
+using toolkit::ToolError;
+
+using toolkit::InputError;
+using toolkit::UsageError;
 namespace {
 
 // --plot FILE: the report the run wrote, as a picture.

@@ -1,24 +1,35 @@
 #include "ProgramCommand.h"
 
-#include "AlgorithmFileCheck.h"
-#include "CloseBlocks.h"
-#include "DryRun.h"
 #include "DryRunReporting.h"
-#include "FailedErase.h"
-#include "ImageErrors.h"
 #include "LayoutPicture.h"
 #include "LoadChecks.h"
-#include "LoadPlan.h"
 #include "LoadSettings.h"
-#include "LoadShape.h"
 #include "Preparation.h"
 #include "RunFates.h"
 #include "Session.h"
 #include "StartSignal.h"
 #include "TargetWork.h"
-#include "ToolError.h"
+#include "flashkit/AlgorithmFileCheck.h"
+#include "flashkit/CloseBlocks.h"
+#include "flashkit/DryRun.h"
+#include "flashkit/FailedErase.h"
+#include "flashkit/ImageErrors.h"
+#include "flashkit/LoadPlan.h"
+#include "flashkit/LoadShape.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using flashkit::ErasesTouchedSectors;
+
+using toolkit::ToolError;
+
+using flashkit::LoadPlan;
+
+using flashkit::JoinGap;
+using flashkit::KeptBytesJournal;
+using flashkit::LoadRequest;
+using flashkit::ReadingImage;
 namespace {
 
 image::Image ReadImage(const image::ImageRequest& request, Console& console) {

@@ -3,14 +3,23 @@
 #include <memory>
 #include <vector>
 
-#include "Interruption.h"
-#include "NumberText.h"
 #include "Session.h"
-#include "TargetReading.h"
-#include "ToolError.h"
+#include "flashkit/NumberText.h"
+#include "flashkit/TargetReading.h"
 #include "hostkit/ReplacingFile.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::ExitCode;
+using toolkit::ToolError;
+
+using flashkit::kReadPiece;
+using flashkit::ParseNumber;
+using toolkit::InputError;
+using toolkit::InterruptionRequested;
+using toolkit::kInterruptedText;
 namespace {
 
 std::unique_ptr<hostkit::ReplacingFile> OpenOutput(const std::string& name) {

@@ -3,9 +3,11 @@
 #include "ResetSetting.h"
 #include "Session.h"
 #include "TargetWork.h"
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::UsageError;
 
 void ResetTarget(const Invocation&, const SettingLayers& layers, Console& console, ResetResult& result) {
     const SettingValues values = layers.Merged();

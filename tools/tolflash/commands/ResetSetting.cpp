@@ -1,8 +1,10 @@
 #include "ResetSetting.h"
 
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::UsageError;
 
 std::optional<Target::ResetMode> ReadResetMode(const SettingValues& settings, const std::string& fallback) {
     const std::string mode = settings.ValueOr("reset", fallback);

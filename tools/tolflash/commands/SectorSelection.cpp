@@ -1,9 +1,16 @@
 #include "SectorSelection.h"
 
-#include "RangeList.h"
-#include "ToolError.h"
+#include "flashkit/RangeList.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using flashkit::SectorId;
+
+using flashkit::RangesHold;
+using flashkit::ReadRangeList;
+using flashkit::SectorPropertyName;
+using toolkit::UsageError;
 namespace {
 
 bool Selected(const PropertyMap& properties, const SectorId& sector) {

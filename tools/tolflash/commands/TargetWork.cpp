@@ -1,8 +1,10 @@
 #include "TargetWork.h"
 
-#include "ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace tolflash {
+
+using toolkit::ToolError;
 
 void OnTarget(Session& session, FlashChange change, const std::function<void()>& work) {
     const auto after = [&] {

@@ -1,0 +1,66 @@
+// An IFlashHost that forwards every call to the real host and lets the tool see what the plug-in does: its
+// messages, reported errors and progress go to an observer; calls, bytes and algorithm runs are counted. Once
+// the user has interrupted the run, it refuses the plug-in's next Run and Yield, so that the operation ends
+// between two host calls (see Interruption.h); every other call, the clean-up of the operation included, goes
+// through.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "hostkit/ForwardingHost.h"
+
+namespace flashkit {
+
+class HostObserver {
+  public:
+    virtual void OnMessage(const std::string& text) = 0;
+    virtual void OnReportedError(const std::string& text) = 0;
+    virtual void OnBeginProgress(const std::string& title) = 0;
+    virtual void OnUpdateProgress(uint32_t percent, const std::string& text) = 0;
+    virtual void OnEndProgress() = 0;
+
+  protected:
+    ~HostObserver() = default;
+};
+
+struct HostStatistics {
+    uint64_t ullCalls = 0;
+    uint64_t ullBytesWritten = 0;
+    uint64_t ullBytesRead = 0;
+    std::map<std::string, uint64_t> algorithmRuns;  // successful runs by algorithm file
+
+    uint64_t RunsOf(const std::string& file) const;
+};
+
+class ObservingHost : public hostkit::ForwardingHost {
+  public:
+    ObservingHost(IFlashHost& inner, HostObserver& observer) : ForwardingHost(inner), m_observer(observer) {}
+
+    const HostStatistics& Statistics() const { return m_statistics; }
+    // The algorithm program loaded last ("erasew.alg"); empty when none or when its load failed.
+    const std::string& LoadedProgram() const { return m_sLoadedProgram; }
+
+    const char* LoadProgram(const char* file, const char* library, const char* directory) override;
+    const char* Run() override;
+    const char* ReadMemory(void* buffer, uint64_t count, uint64_t address, uint16_t page,
+                           uint64_t width) override;
+    const char* WriteMemory(const void* buffer, uint64_t count, uint64_t address, uint16_t page,
+                            uint64_t width) override;
+    const char* BeginProgress(const char* title) override;
+    const char* UpdateProgress(uint32_t percent, const char* text) override;
+    const char* EndProgress() override;
+    const char* ReportError(const char* text) override;
+    const char* DisplayMessage(const char* text) override;
+    const char* Yield(uint32_t value) override;
+
+  private:
+    void OnCall(const char*) override { ++m_statistics.ullCalls; }
+
+    HostObserver& m_observer;
+    HostStatistics m_statistics;
+    std::string m_sLoadedProgram;
+};
+
+}  // namespace flashkit
