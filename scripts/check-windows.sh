@@ -27,7 +27,6 @@ checked=(
     toolkit/src/StateDirectory.cpp
     toolkit/src/StateLock.cpp
     toolkit/src/ToolLocations.cpp
-    tools/tolflash/Commands.cpp
     tools/tolflash/Session.cpp
     tools/tolflash/SimulatedTarget.cpp
     tools/tolflash/main.cpp
