@@ -48,12 +48,6 @@ PropertyMap LoadProperties(const FlashServerSettings& settings, const DeviceDesc
     return properties;
 }
 
-void SetProperties(hostkit::DebuggerHost& host, const PropertyMap& properties) {
-    for (const auto& [name, value] : properties) {
-        host.SetOption(name, value);
-    }
-}
-
 std::vector<hostkit::MemoryRange> FlashRegions(const std::vector<remote::MemoryMapEntry>& map) {
     std::vector<hostkit::MemoryRange> flash;
     for (const remote::MemoryMapEntry& entry : map) {
@@ -69,7 +63,7 @@ class PluginOnTarget {
   public:
     // Throws an input error for a plug-in that cannot be loaded, a target error when the device is not
     // available.
-    PluginOnTarget(FlashTarget& target, const std::string& plugin, ProgressEvents& events)
+    PluginOnTarget(Target& target, const std::string& plugin, ProgressEvents& events)
         : m_host(target.Host(), events),
           m_plugin(plugin, target.Name(), target.CpuIsaName(), m_host),
           m_driver(m_plugin.Device(), m_host, events) {
@@ -91,7 +85,7 @@ void CheckGdbFlashSupport(const FlashServerSettings& settings) {
     const DynamicLibrary plugin(settings.sPlugin);
 }
 
-GdbFlashServer::GdbFlashServer(FlashServerSettings settings, FlashTargetOpener open, ProgressEvents& events)
+GdbFlashServer::GdbFlashServer(FlashServerSettings settings, TargetOpener open, ProgressEvents& events)
     : m_settings(std::move(settings)),
       m_open(std::move(open)),
       m_events(events),
@@ -124,7 +118,7 @@ bool GdbFlashServer::Identified() {
 
 bool GdbFlashServer::Identify() {
     try {
-        const std::unique_ptr<FlashTarget> target = m_open(m_tree.InstallDirectory());
+        const std::unique_ptr<Target> target = m_open(m_tree.InstallDirectory());
         m_description = DescribeDevice(target->Host(), target->Name(), target->CpuIsaName());
         if (!m_description.Available()) {
             std::string reported;
@@ -140,7 +134,7 @@ bool GdbFlashServer::Identify() {
             m_events.Warning("configuration tree: " + text);
         }
         m_properties = LoadProperties(m_settings, m_description);
-        SetProperties(target->Host(), m_properties);
+        target->SetProperties(m_properties);
         const PluginOnTarget available(*target, m_settings.sPlugin, m_events);
         ShowTargetOutput(*target);
     } catch (const hostkit::PortError& error) {
@@ -172,9 +166,9 @@ bool GdbFlashServer::Load(const std::vector<remote::FlashBlock>& blocks) {
         image.Add(block.uiAddress, block.vBytes.data(), block.vBytes.size());
     }
     try {
-        const std::unique_ptr<FlashTarget> target = m_open(m_tree.InstallDirectory());
+        const std::unique_ptr<Target> target = m_open(m_tree.InstallDirectory());
         const LoadShape shape = target->PreferredLoadShape();
-        SetProperties(target->Host(), m_properties);
+        target->SetProperties(m_properties);
         CoreRegisterGuard registers(target->Host());
         std::string summary;
         try {
@@ -198,7 +192,7 @@ bool GdbFlashServer::Load(const std::vector<remote::FlashBlock>& blocks) {
     return false;
 }
 
-std::string GdbFlashServer::LoadOnTarget(FlashTarget& target, const std::vector<image::ImageBlock>& pieces,
+std::string GdbFlashServer::LoadOnTarget(Target& target, const std::vector<image::ImageBlock>& pieces,
                                          const LoadShape& shape) {
     PluginOnTarget plugin(target, m_settings.sPlugin, m_events);
     const LoadPlan plan(pieces, m_properties, m_description);
@@ -211,14 +205,14 @@ std::string GdbFlashServer::LoadOnTarget(FlashTarget& target, const std::vector<
                         AlgorithmFilesOfLoad(plan, m_properties, m_description, request.bSkipUnchanged));
     const auto start = std::chrono::steady_clock::now();
     const LoadOutcome outcome = RunLoad(
-        plugin.Host(), [&](const PropertyMap& given) { SetProperties(target.Host(), given); },
-        plugin.Driver(), m_properties, m_description, pieces, plan, request);
+        plugin.Host(), [&](const PropertyMap& given) { target.SetProperties(given); }, plugin.Driver(),
+        m_properties, m_description, pieces, plan, request);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return ProgramSummary(outcome, plugin.Host().Statistics().RunsOf(tolvaric::kEraseAlgorithm), seconds,
                           false);
 }
 
-void GdbFlashServer::ShowTargetOutput(FlashTarget& target) {
+void GdbFlashServer::ShowTargetOutput(Target& target) {
     std::string output = target.TakeConsoleOutput();
     while (!output.empty() && output.back() == '\n') {
         output.pop_back();

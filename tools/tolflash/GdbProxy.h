@@ -12,8 +12,8 @@
 #include <string>
 
 #include "Console.h"
+#include "GdbTarget.h"
 #include "Settings.h"
-#include "Target.h"
 #include "flashkit/GdbFlashServer.h"
 #include "remote/ByteStream.h"
 #include "remote/GdbRemoteClient.h"

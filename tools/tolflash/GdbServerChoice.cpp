@@ -6,6 +6,8 @@
 namespace tolflash {
 
 using flashkit::ParseSeconds;
+using toolkit::ExitCode;
+using toolkit::ToolError;
 using toolkit::UsageError;
 
 namespace {
@@ -71,6 +73,14 @@ remote::GdbServerSettings GdbServerSettingsOf(const GdbTargetRequest& request) {
         throw UsageError("--core: expected r4be, r4le or m3, not '" + request.sCore + "'");
     }
     return settings;
+}
+
+void CheckResetCommands(const remote::GdbServerSettings& settings, hostkit::ResetMode mode) {
+    if ((mode == hostkit::ResetMode::kRun ? settings.vResetRunCommands : settings.vResetCommands).empty()) {
+        throw ToolError(ExitCode::kTargetError, "reset: " + settings.sName +
+                                                    " has no reset command: nothing was sent, and the "
+                                                    "target is as it was");
+    }
 }
 
 }  // namespace tolflash

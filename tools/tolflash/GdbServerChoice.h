@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "GdbTarget.h"
 #include "Settings.h"
-#include "Target.h"
 #include "hostkit/TargetPort.h"
 #include "remote/GdbRemotePort.h"
 #include "remote/GdbServerSettings.h"
@@ -23,5 +23,8 @@ std::string BoardCpuIsaName(const GdbTargetRequest& request, const remote::GdbRe
 
 remote::ServerAddress GdbServerAddressOf(const GdbTargetRequest& request);
 remote::GdbServerSettings GdbServerSettingsOf(const GdbTargetRequest& request);
+
+// Throws a target error when the server has no command for a reset to `mode`: nothing is sent then.
+void CheckResetCommands(const remote::GdbServerSettings& settings, hostkit::ResetMode mode);
 
 }  // namespace tolflash

@@ -1,15 +1,10 @@
-// A board behind a GDB server as tolflash's target: the project's DebuggerHost over a GdbRemotePort. The
-// board keeps its own flash; the server's console output is shown to the user.
-#include <cctype>
+#include "GdbTarget.h"
 
 #include "GdbServerChoice.h"
-#include "PortReset.h"
 #include "RunWatchingPort.h"
-#include "Target.h"
 #include "hostkit/DebuggerHost.h"
 #include "remote/GdbRemotePort.h"
 #include "remote/TcpStream.h"
-#include "toolkit/StateDirectory.h"
 #include "toolkit/ToolError.h"
 
 namespace tolflash {
@@ -19,11 +14,10 @@ using flashkit::LoadShapeFor;
 using toolkit::ExitCode;
 using toolkit::ToolError;
 using toolkit::UsageError;
-using toolkit::UserStateFile;
 
 namespace {
 
-class GdbTarget : public Target {
+class GdbTarget : public flashkit::Target {
   public:
     GdbTarget(const GdbTargetRequest& request, std::unique_ptr<remote::GdbRemotePort> port)
         : m_sName("gdb:" + request.sAddress),
@@ -32,24 +26,10 @@ class GdbTarget : public Target {
           m_watched(*m_pPort),
           m_host(m_watched, request.sInstallDirectory) {}
 
-    IFlashHost& Host() override { return m_host; }
-    void SetProperty(const std::string& name, const std::string& value) override {
-        m_host.SetOption(name, value);
-    }
+    hostkit::DebuggerHost& Host() override { return m_host; }
     std::string Name() const override { return m_sName; }
     std::string CpuIsaName() const override { return BoardCpuIsaName(m_request, *m_pPort); }
     bool BigEndian() const override { return m_pPort->BigEndian(); }
-    void KeepFlashContents() override { m_host.Flush(); }
-    // One file per server address: "gdb:127.0.0.1:3333" keeps in gdb_127.0.0.1_3333.kept.
-    std::string KeptBytesFile() const override {
-        std::string name = m_sName;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') {
-                c = '_';
-            }
-        }
-        return UserStateFile(name + ".kept");
-    }
     std::string ReadCaveat() const override { return m_pPort->Settings().sReadCaveat; }
     void CheckFlashChanges() const override {
         const remote::GdbServerSettings& settings = m_pPort->Settings();
@@ -62,13 +42,8 @@ class GdbTarget : public Target {
         }
     }
     void Reset(ResetMode mode) override {
-        const remote::GdbServerSettings& settings = m_pPort->Settings();
-        if ((mode == ResetMode::kRun ? settings.vResetRunCommands : settings.vResetCommands).empty()) {
-            throw ToolError(ExitCode::kTargetError, "reset: " + settings.sName +
-                                                        " has no reset command: nothing was sent, and the "
-                                                        "target is as it was");
-        }
-        ResetThroughPort(m_host, m_watched, mode);
+        CheckResetCommands(m_pPort->Settings(), mode);
+        ResetThrough(m_watched, mode);
     }
     std::string TakeConsoleOutput() override { return m_pPort->TakeConsoleOutput(); }
     LoadShape PreferredLoadShape() const override { return LoadShapeFor(m_pPort->LargestAccess()); }
@@ -103,7 +78,7 @@ std::unique_ptr<remote::ByteStream> Connected(const remote::ServerAddress& addre
 
 }  // namespace
 
-std::unique_ptr<Target> OpenGdbTarget(const GdbTargetRequest& request) {
+std::unique_ptr<flashkit::Target> OpenGdbTarget(const GdbTargetRequest& request) {
     const remote::ServerAddress address = GdbServerAddressOf(request);
     const remote::GdbServerSettings settings = GdbServerSettingsOf(request);
     std::unique_ptr<remote::ByteStream> stream = Connected(address, settings);

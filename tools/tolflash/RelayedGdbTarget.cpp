@@ -12,7 +12,7 @@ using toolkit::UsageError;
 
 namespace {
 
-class RelayedGdbTarget : public FlashTarget {
+class RelayedGdbTarget : public flashkit::Target {
   public:
     RelayedGdbTarget(remote::GdbRemoteClient& client, const GdbTargetRequest& request,
                      const std::string& installDirectory)
@@ -25,6 +25,11 @@ class RelayedGdbTarget : public FlashTarget {
     hostkit::DebuggerHost& Host() override { return m_host; }
     std::string Name() const override { return m_sName; }
     std::string CpuIsaName() const override { return BoardCpuIsaName(m_request, m_port); }
+    bool BigEndian() const override { return m_port.BigEndian(); }
+    void Reset(ResetMode mode) override {
+        CheckResetCommands(m_port.Settings(), mode);
+        ResetThrough(m_port, mode);
+    }
     std::string TakeConsoleOutput() override { return m_client.TakeConsoleOutput(); }
     LoadShape PreferredLoadShape() const override { return LoadShapeFor(m_port.LargestAccess()); }
 
@@ -38,9 +43,9 @@ class RelayedGdbTarget : public FlashTarget {
 
 }  // namespace
 
-std::unique_ptr<FlashTarget> OpenRelayedGdbTarget(remote::GdbRemoteClient& client,
-                                                  const GdbTargetRequest& request,
-                                                  const std::string& installDirectory) {
+std::unique_ptr<flashkit::Target> OpenRelayedGdbTarget(remote::GdbRemoteClient& client,
+                                                       const GdbTargetRequest& request,
+                                                       const std::string& installDirectory) {
     try {
         return std::make_unique<RelayedGdbTarget>(client, request, installDirectory);
     } catch (const remote::UnknownByteOrder& error) {

@@ -6,18 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "Target.h"
-#include "flashkit/GdbFlashServer.h"
+#include "GdbTarget.h"
+#include "flashkit/Target.h"
 #include "remote/GdbRemoteClient.h"
 
 namespace tolflash {
 
-using flashkit::FlashTarget;
-
 // `request` names the server and the core, as --gdb and --core gave them. Throws a usage error when the data
 // byte order cannot be told without --core, hostkit::PortError when the server fails.
-std::unique_ptr<FlashTarget> OpenRelayedGdbTarget(remote::GdbRemoteClient& client,
-                                                  const GdbTargetRequest& request,
-                                                  const std::string& installDirectory);
+std::unique_ptr<flashkit::Target> OpenRelayedGdbTarget(remote::GdbRemoteClient& client,
+                                                       const GdbTargetRequest& request,
+                                                       const std::string& installDirectory);
 
 }  // namespace tolflash

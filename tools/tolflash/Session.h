@@ -9,12 +9,12 @@
 
 #include "Console.h"
 #include "Settings.h"
-#include "Target.h"
 #include "flashkit/DeviceDescription.h"
 #include "flashkit/FlashDriver.h"
 #include "flashkit/FlashPlugin.h"
 #include "flashkit/HostProperties.h"
 #include "flashkit/ObservingHost.h"
+#include "flashkit/Target.h"
 #include "flashkit/TraceFile.h"
 #include "flashkit/TreeInstallation.h"
 #include "flashkit/XmlPlatform.h"
@@ -26,6 +26,7 @@ using flashkit::FlashDriver;
 using flashkit::FlashPlugin;
 using flashkit::ObservingHost;
 using flashkit::PropertyMap;
+using flashkit::Target;
 using flashkit::TraceFile;
 using flashkit::TreeInstallation;
 using flashkit::XmlPlatform;
@@ -35,10 +36,10 @@ std::string ChosenTreeDirectory(const SettingValues& settings);
 
 class Session {
   public:
-    // Opens the target named by the settings: a board behind a GDB server (gdb, gdb-server, gdb-breakpoints,
-    // gdb-timeout, core) or a simulated chip (chip, state, fresh, wait); and the tree and trace. Throws a
-    // usage error for settings of both, an input error for a missing configuration tree, an unknown chip or
-    // an unusable state or trace file, a target error for a server that cannot be reached.
+    // Opens the target that the settings choose from the table of backends (TargetBackends.h): a simulated
+    // chip or a board behind a GDB server; and the tree and trace. Throws a usage error for settings of two
+    // backends, an input error for a missing configuration tree, an unknown chip or an unusable state or
+    // trace file, a target error for a server that cannot be reached.
     Session(const SettingValues& settings, Console& console);
 
     Target& GetTarget() { return *m_pTarget; }
@@ -57,9 +58,6 @@ class Session {
     void ShowTargetOutput();
 
   private:
-    std::unique_ptr<Target> OpenChip(const SettingValues& settings);
-    std::unique_ptr<Target> OpenBoard(const SettingValues& settings);
-
     SettingValues m_settings;
     std::string m_sTreeDirectory;
     TreeInstallation m_tree;

@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "ChipFlashTarget.h"
 #include "CommandLine.h"
 #include "GdbSession.h"
 #include "ServerGroup.h"
@@ -10,6 +9,7 @@
 #include "flashkit/GdbFlashServer.h"
 #include "flashkit/HostProperties.h"
 #include "flashkit/ProgressConsole.h"
+#include "flashkit/SimulatedDeviceTarget.h"
 #include "flashkit/TreeInstallation.h"
 #include "remote/ServerLink.h"
 #include "toolkit/ClientRefusals.h"
@@ -133,8 +133,9 @@ class Server {
         if (m_options.bFlashMap) {
             flash = std::make_unique<flashkit::GdbFlashServer>(
                 FlashServerSettings(),
-                [this](const std::string& installDirectory) {
-                    return OpenChipFlashTarget(m_chip.Device(), installDirectory);
+                [this](const std::string& installDirectory) -> std::unique_ptr<flashkit::Target> {
+                    return std::make_unique<flashkit::SimulatedDeviceTarget>(m_chip.Device(),
+                                                                             installDirectory);
                 },
                 m_console);
         }

@@ -24,32 +24,17 @@
 #include "flashkit/HostProperties.h"
 #include "flashkit/LoadShape.h"
 #include "flashkit/ProgressEvents.h"
+#include "flashkit/Target.h"
 #include "flashkit/TreeInstallation.h"
 #include "flashkit/XmlPlatform.h"
-#include "hostkit/DebuggerHost.h"
 #include "image/Image.h"
 #include "remote/FlashPackets.h"
 
 namespace flashkit {
 
-// A target opened for one request: the debugger host over it, and the names the plug-in's factory is given.
-// Breakpoints that the host leaves in the target are taken out when it goes.
-class FlashTarget {
-  public:
-    virtual ~FlashTarget() = default;
-
-    virtual hostkit::DebuggerHost& Host() = 0;
-    virtual std::string Name() const = 0;
-    virtual std::string CpuIsaName() const = 0;
-    // What the target's side said for the user meanwhile (a GDB server's console output).
-    virtual std::string TakeConsoleOutput() { return ""; }
-    // How a load is best cut into blocks for this target.
-    virtual LoadShape PreferredLoadShape() const { return kDirectLoadShape; }
-};
-
-// Opens the target, its host reporting `installDirectory` (which ends in a separator) from
+// Opens the target for one request, its host reporting `installDirectory` (which ends in a separator) from
 // GetInstallDirectory. Throws hostkit::PortError or a ToolError.
-using FlashTargetOpener = std::function<std::unique_ptr<FlashTarget>(const std::string& installDirectory)>;
+using TargetOpener = std::function<std::unique_ptr<Target>(const std::string& installDirectory)>;
 
 // What a flash server works with, as the host's options give it.
 struct FlashServerSettings {
@@ -67,7 +52,7 @@ void CheckGdbFlashSupport(const FlashServerSettings& settings);
 class GdbFlashServer {
   public:
     // The load's progress and a failure's text go to `events`.
-    GdbFlashServer(FlashServerSettings settings, FlashTargetOpener open, ProgressEvents& events);
+    GdbFlashServer(FlashServerSettings settings, TargetOpener open, ProgressEvents& events);
 
     // The server's qSupported reply (expanded) as the client gets it: with qXfer:memory-map:read+ once the
     // device is identified.
@@ -85,12 +70,12 @@ class GdbFlashServer {
     bool Load(const std::vector<remote::FlashBlock>& blocks);
     // One program load of the pieces through the plug-in in blocks of `shape`, unchanged sectors left out;
     // its summary line.
-    std::string LoadOnTarget(FlashTarget& target, const std::vector<image::ImageBlock>& pieces,
+    std::string LoadOnTarget(Target& target, const std::vector<image::ImageBlock>& pieces,
                              const LoadShape& shape);
-    void ShowTargetOutput(FlashTarget& target);
+    void ShowTargetOutput(Target& target);
 
     FlashServerSettings m_settings;
-    FlashTargetOpener m_open;
+    TargetOpener m_open;
     ProgressEvents& m_events;
     TreeInstallation m_tree;
     XmlPlatform m_xmlPlatform;

@@ -11,12 +11,13 @@
 
 #include "Measurement.h"
 #include "SupportList.h"
-#include "Target.h"
 #include "flashkit/DeviceDescription.h"
+#include "flashkit/Target.h"
 
 namespace tolflash {
 
 using flashkit::DeviceDescription;
+using flashkit::Target;
 
 // A dry run's report as the dry-run report gives it: its summary and its JSON fields (dryRun, banks).
 struct DryRunReport {

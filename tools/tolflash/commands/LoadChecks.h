@@ -3,13 +3,14 @@
 #pragma once
 
 #include "LoadSettings.h"
-#include "Target.h"
 #include "flashkit/LoadPlan.h"
+#include "flashkit/Target.h"
 #include "image/Image.h"
 
 namespace tolflash {
 
 using flashkit::LoadPlan;
+using flashkit::Target;
 
 // An ELF file says which byte order its data has; a chip of the other order would get every word reversed.
 // Throws an input error unless `force`.

@@ -9,13 +9,14 @@
 #include <string>
 
 #include "Settings.h"
-#include "Target.h"
 #include "flashkit/HostProperties.h"
+#include "flashkit/Target.h"
 #include "image/ImageLoader.h"
 
 namespace tolflash {
 
 using flashkit::PropertyMap;
+using flashkit::Target;
 
 struct LoadSettings {
     std::optional<uint32_t> blockSize;       // --block-size; nullopt: the target's own choice

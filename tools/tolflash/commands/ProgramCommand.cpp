@@ -29,6 +29,7 @@ using flashkit::LoadPlan;
 using flashkit::JoinGap;
 using flashkit::KeptBytesJournal;
 using flashkit::LoadRequest;
+using flashkit::LoadShape;
 using flashkit::ReadingImage;
 namespace {
 

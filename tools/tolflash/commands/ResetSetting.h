@@ -5,9 +5,11 @@
 #include <string>
 
 #include "Settings.h"
-#include "Target.h"
+#include "flashkit/Target.h"
 
 namespace tolflash {
+
+using flashkit::Target;
 
 // --reset, else `fallback` ("run", "halt" or "none"); nullopt for none. Throws a usage error for another
 // word.
