@@ -19,6 +19,7 @@
 #include "remote/DocumentRead.h"
 #include "remote/MemoryMapXml.h"
 #include "tolvaric/AlgorithmFiles.h"
+#include "tolvaric/PropertyNames.h"
 #include "toolkit/ToolError.h"
 
 namespace flashkit {
@@ -40,11 +41,11 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 // the sectors it writes, works on no ranges and resets nothing when the plug-in connects.
 PropertyMap LoadProperties(const FlashServerSettings& settings, const DeviceDescription& description) {
     PropertyMap properties = settings.hostProperties(description);
-    properties["FlashProgramVerifyOnly"] = "0";
-    properties["FlashEraseSelection"] = kNecessarySectorsOnly;
-    properties["FlashRangeToggle"] = "0";
-    properties["FlashRangeAddr"] = "";
-    properties["FlashResetOnConnect"] = "0";
+    properties[tolvaric::kFlashProgramVerifyOnly] = "0";
+    properties[tolvaric::kFlashEraseSelection] = kNecessarySectorsOnly;
+    properties[tolvaric::kFlashRangeToggle] = "0";
+    properties[tolvaric::kFlashRangeAddr] = "";
+    properties[tolvaric::kFlashResetOnConnect] = "0";
     return properties;
 }
 
@@ -152,7 +153,7 @@ bool GdbFlashServer::Identify() {
         return Unidentified(error.what());
     }
     const std::vector<remote::MemoryMapEntry> map =
-        MemoryMapOf(m_description, m_properties.at("FlashEnableOTP") == "1");
+        MemoryMapOf(m_description, m_properties.at(tolvaric::kFlashEnableOTP) == "1");
     m_sMemoryMap = remote::MemoryMapXml(map);
     m_pPackets = std::make_unique<remote::FlashPackets>(FlashRegions(map));
     return true;
