@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "flashkit/AlgorithmFileCheck.h"
+#include "flashkit/AlgorithmKind.h"
 #include "flashkit/CloseBlocks.h"
 #include "flashkit/CoreRegisterGuard.h"
 #include "flashkit/DynamicLibrary.h"
@@ -18,7 +19,6 @@
 #include "image/ImageError.h"
 #include "remote/DocumentRead.h"
 #include "remote/MemoryMapXml.h"
-#include "tolvaric/AlgorithmFiles.h"
 #include "tolvaric/PropertyNames.h"
 #include "toolkit/ToolError.h"
 
@@ -215,8 +215,7 @@ std::string GdbFlashServer::LoadOnTarget(FlashTarget& target, const std::vector<
         plugin.Host(), [&](const PropertyMap& given) { SetProperties(target.Host(), given); },
         plugin.Driver(), m_properties, m_description, pieces, plan, request);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return ProgramSummary(outcome, plugin.Host().Statistics().RunsOf(tolvaric::kEraseAlgorithm), seconds,
-                          false);
+    return ProgramSummary(outcome, plugin.Host().Statistics().RunsOf(AlgorithmKind::kErase), seconds, false);
 }
 
 void GdbFlashServer::ShowTargetOutput(FlashTarget& target) {
