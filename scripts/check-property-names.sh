@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 header="include/tolvaric/PropertyNames.h"
 # The product folders whose C and C++ files are checked.
-product_folders=(src hostkit sim remote)
+product_folders=(src hostkit sim remote tools flashkit toolkit image)
 
 mapfile -t names < <(grep -oP '^constexpr const char\* k\w+ = "\K[A-Za-z0-9]+(?=";)' "$header")
 if [ ${#names[@]} -eq 0 ]; then

@@ -7,6 +7,7 @@
 
 #include "common/Platform.h"
 #include "tolvaric/AlgorithmFiles.h"
+#include "tolvaric/PropertyNames.h"
 #include "tolvaric/PropertyValues.h"
 #include "toolkit/ToolError.h"
 
@@ -53,18 +54,18 @@ std::vector<std::string> AlgorithmFilesOfLoad(const LoadPlan& plan, const Proper
                                               const DeviceDescription& device, bool comparesFirst) {
     std::vector<std::string> files = {tolvaric::kPllAlgorithm};
     const WrittenKinds kinds = KindsOf(plan, device);
-    if (properties.at("FlashProgramVerifyOnly") != "1") {
+    if (properties.at(tolvaric::kFlashProgramVerifyOnly) != "1") {
         if (kinds.bFlash) {
             files.insert(files.end(), {tolvaric::kEraseAlgorithm, tolvaric::kProgramAlgorithm});
         }
         if (kinds.bOtp) {
             files.push_back(tolvaric::kOtpProgramAlgorithm);
         }
-        if (properties.at("FlashBlankCheckToggle") == "1") {
+        if (properties.at(tolvaric::kFlashBlankCheckToggle) == "1") {
             files.push_back(tolvaric::kBlankCheckAlgorithm);
         }
     }
-    const std::string& setting = properties.at("FlashVerifySetting");
+    const std::string& setting = properties.at(tolvaric::kFlashVerifySetting);
     // A signature comparison checks a short chunk byte by byte, so it needs both verification programs.
     if (comparesFirst || setting == tolvaric::kFastVerification) {
         files.insert(files.end(), {tolvaric::kVerifyAlgorithm, tolvaric::kFastVerifyAlgorithm});

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "image/BlockView.h"
+#include "tolvaric/PropertyNames.h"
 
 namespace flashkit {
 namespace {
@@ -29,7 +30,8 @@ void FillUpTo(image::ImageBlock& block, uint64_t end, const UnitFill& fill) {
 }  // namespace
 
 bool HandsWholeUnits(const PropertyMap& properties) {
-    return properties.at("FlashAutoECCSetting") == "1" && properties.at("FlashProgramVerifyOnly") != "1";
+    return properties.at(tolvaric::kFlashAutoECCSetting) == "1" &&
+           properties.at(tolvaric::kFlashProgramVerifyOnly) != "1";
 }
 
 std::vector<image::ImageBlock> WholeCorrectionUnits(const std::vector<image::ImageBlock>& blocks,

@@ -10,6 +10,7 @@
 #include "flashkit/RangeList.h"
 #include "flashkit/UnchangedSectors.h"
 #include "image/BlockView.h"
+#include "tolvaric/PropertyNames.h"
 
 namespace flashkit {
 namespace {
@@ -58,7 +59,7 @@ bool Erasable(const FlashSector& sector) {
 // a selected one.
 bool ErasedByOperation(const FlashSector& sector, const PropertyMap& properties,
                        const std::vector<AddressRange>& ranges) {
-    if (properties.at("FlashRangeToggle") == "1") {
+    if (properties.at(tolvaric::kFlashRangeToggle) == "1") {
         return RangesHold(ranges, sector.uiStartAddress) ||
                RangesHold(ranges, LastAddressOf(sector.uiStartAddress, sector.uiLength));
     }
@@ -68,8 +69,8 @@ bool ErasedByOperation(const FlashSector& sector, const PropertyMap& properties,
 }
 
 std::vector<AddressRange> Ranges(const PropertyMap& properties) {
-    return properties.at("FlashRangeToggle") == "1"
-               ? ReadRangeList(properties.at("FlashRangeAddr"), "FlashRangeAddr")
+    return properties.at(tolvaric::kFlashRangeToggle) == "1"
+               ? ReadRangeList(properties.at(tolvaric::kFlashRangeAddr), tolvaric::kFlashRangeAddr)
                : std::vector<AddressRange>();
 }
 
@@ -84,7 +85,7 @@ void AddErased(std::vector<BankWork>& banks, const FlashSector& sector) {
 std::vector<FlashSector> LoadErasedSectors(const LoadPlan& plan, const PropertyMap& properties,
                                            const DeviceDescription& device) {
     std::vector<FlashSector> erased;
-    if (properties.at("FlashProgramVerifyOnly") == "1") {
+    if (properties.at(tolvaric::kFlashProgramVerifyOnly) == "1") {
         return erased;
     }
     const bool necessary = ErasesTouchedSectors(properties);
@@ -144,7 +145,7 @@ std::vector<BankWork> PlanErase(const PropertyMap& properties, const DeviceDescr
 
 std::vector<BankWork> PlanBlankCheck(const PropertyMap& properties, const DeviceDescription& device) {
     std::vector<BankWork> banks = Banks(device);
-    if (properties.at("FlashRangeToggle") == "1") {
+    if (properties.at(tolvaric::kFlashRangeToggle) == "1") {
         for (const AddressRange& range : Ranges(properties)) {
             WorkOf(banks, BankAt(device, range.uiLow)).vChecked.push_back(range);
         }

@@ -3,9 +3,9 @@
 #include <map>
 
 #include "common/TextFormat.h"
+#include "flashkit/AlgorithmKind.h"
 #include "flashkit/FlashAnswerSpans.h"
 #include "flashkit/TargetReading.h"
-#include "tolvaric/AlgorithmFiles.h"
 #include "tolvaric/FlashFailureTexts.h"
 #include "toolkit/ToolError.h"
 
@@ -111,12 +111,11 @@ std::optional<FlashDriver::WriteFailure> FlashDriver::WriteEach(const std::vecto
                                                                 const std::string& verb, uint64_t& done) {
     for (const image::ImageBlock& block : blocks) {
         const auto count = static_cast<uint32_t>(block.vBytes.size());
-        const uint64_t erasesBefore = m_host.Statistics().RunsOf(tolvaric::kEraseAlgorithm);
+        const uint64_t erasesBefore = m_host.Statistics().RunsOf(AlgorithmKind::kErase);
         PluginCall call(m_events);
         if (const char* error =
                 call.Result(m_device.WriteData(block.vBytes.data(), block.uiAddress, count, 0))) {
-            NoteFailedErase(blocks, block,
-                            m_host.Statistics().RunsOf(tolvaric::kEraseAlgorithm) - erasesBefore);
+            NoteFailedErase(blocks, block, m_host.Statistics().RunsOf(AlgorithmKind::kErase) - erasesBefore);
             return WriteFailure{
                 PluginFailure(FormatText("%s 0x%X bytes at 0x%08X", verb.c_str(), count, block.uiAddress),
                               error),
@@ -131,7 +130,7 @@ std::optional<FlashDriver::WriteFailure> FlashDriver::WriteEach(const std::vecto
 // An erase failed when the erase program was the last one to run in the write.
 void FlashDriver::NoteFailedErase(const std::vector<image::ImageBlock>& blocks,
                                   const image::ImageBlock& failed, uint64_t eraseRuns) {
-    if (eraseRuns == 0 || m_host.LoadedProgram() != tolvaric::kEraseAlgorithm) {
+    if (eraseRuns == 0 || m_host.LoadedKind() != AlgorithmKind::kErase) {
         return;
     }
     FailedErase erase;

@@ -4,6 +4,7 @@
 
 #include "flashkit/NumberText.h"
 #include "flashkit/RangeList.h"
+#include "tolvaric/PropertyNames.h"
 #include "toolkit/ToolError.h"
 
 namespace flashkit {
@@ -36,25 +37,25 @@ void CheckDecimal(const std::string& source, const std::string& name, const std:
 
 const std::vector<FlashOption>& FlashOptions() {
     static const std::vector<FlashOption> options = {
-        {"FlashResetOnConnect", OptionForm::kFlag, "0"},
-        {"FlashAutoECCSetting", OptionForm::kFlag, "0"},
-        {"FlashProgramVerifyOnly", OptionForm::kFlag, "0"},
-        {"FlashEraseSelection", OptionForm::kEraseSelection, kNecessarySectorsOnly},
-        {"FlashEnableOTP", OptionForm::kFlag, "0"},
-        {"FlashVerifySetting", OptionForm::kVerifySetting, kFastVerification},
-        {"FlashBlankCheckToggle", OptionForm::kFlag, "0"},
-        {"FlashVerboseMode", OptionForm::kFlag, "0"},
-        {"FlashDiagnostics", OptionForm::kFlag, "0"},
-        {"FlashCrystalFreq", OptionForm::kFrequency, "16.0"},
-        {"FlashRangeToggle", OptionForm::kFlag, "0"},
-        {"FlashRangeAddr", OptionForm::kRangeText, ""},
-        {"FlashTimeoutValue", OptionForm::kTimeout, "10"},
-        {"FlashProfilePLL1", OptionForm::kHex32, "0"},
-        {"FlashProfilePLL2", OptionForm::kHex32, "0"},
-        {"FlashProfileHCLK", OptionForm::kDecimal16, "80"},
-        {"FlashProfileRWAIT", OptionForm::kDecimal8, "1"},
-        {"FlashProfileEWAIT", OptionForm::kDecimal8, "1"},
-        {"FlashProfileOutput", OptionForm::kText, ""},
+        {tolvaric::kFlashResetOnConnect, OptionForm::kFlag, "0"},
+        {tolvaric::kFlashAutoECCSetting, OptionForm::kFlag, "0"},
+        {tolvaric::kFlashProgramVerifyOnly, OptionForm::kFlag, "0"},
+        {tolvaric::kFlashEraseSelection, OptionForm::kEraseSelection, kNecessarySectorsOnly},
+        {tolvaric::kFlashEnableOTP, OptionForm::kFlag, "0"},
+        {tolvaric::kFlashVerifySetting, OptionForm::kVerifySetting, kFastVerification},
+        {tolvaric::kFlashBlankCheckToggle, OptionForm::kFlag, "0"},
+        {tolvaric::kFlashVerboseMode, OptionForm::kFlag, "0"},
+        {tolvaric::kFlashDiagnostics, OptionForm::kFlag, "0"},
+        {tolvaric::kFlashCrystalFreq, OptionForm::kFrequency, "16.0"},
+        {tolvaric::kFlashRangeToggle, OptionForm::kFlag, "0"},
+        {tolvaric::kFlashRangeAddr, OptionForm::kRangeText, ""},
+        {tolvaric::kFlashTimeoutValue, OptionForm::kTimeout, "10"},
+        {tolvaric::kFlashProfilePLL1, OptionForm::kHex32, "0"},
+        {tolvaric::kFlashProfilePLL2, OptionForm::kHex32, "0"},
+        {tolvaric::kFlashProfileHCLK, OptionForm::kDecimal16, "80"},
+        {tolvaric::kFlashProfileRWAIT, OptionForm::kDecimal8, "1"},
+        {tolvaric::kFlashProfileEWAIT, OptionForm::kDecimal8, "1"},
+        {tolvaric::kFlashProfileOutput, OptionForm::kText, ""},
     };
     return options;
 }

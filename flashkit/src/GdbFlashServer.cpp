@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "flashkit/AlgorithmFileCheck.h"
+#include "flashkit/AlgorithmKind.h"
 #include "flashkit/CloseBlocks.h"
 #include "flashkit/CoreRegisterGuard.h"
 #include "flashkit/DynamicLibrary.h"
@@ -18,7 +19,7 @@
 #include "image/ImageError.h"
 #include "remote/DocumentRead.h"
 #include "remote/MemoryMapXml.h"
-#include "tolvaric/AlgorithmFiles.h"
+#include "tolvaric/PropertyNames.h"
 #include "toolkit/ToolError.h"
 
 namespace flashkit {
@@ -40,11 +41,11 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 // the sectors it writes, works on no ranges and resets nothing when the plug-in connects.
 PropertyMap LoadProperties(const FlashServerSettings& settings, const DeviceDescription& description) {
     PropertyMap properties = settings.hostProperties(description);
-    properties["FlashProgramVerifyOnly"] = "0";
-    properties["FlashEraseSelection"] = kNecessarySectorsOnly;
-    properties["FlashRangeToggle"] = "0";
-    properties["FlashRangeAddr"] = "";
-    properties["FlashResetOnConnect"] = "0";
+    properties[tolvaric::kFlashProgramVerifyOnly] = "0";
+    properties[tolvaric::kFlashEraseSelection] = kNecessarySectorsOnly;
+    properties[tolvaric::kFlashRangeToggle] = "0";
+    properties[tolvaric::kFlashRangeAddr] = "";
+    properties[tolvaric::kFlashResetOnConnect] = "0";
     return properties;
 }
 
@@ -146,7 +147,7 @@ bool GdbFlashServer::Identify() {
         return Unidentified(error.what());
     }
     const std::vector<remote::MemoryMapEntry> map =
-        MemoryMapOf(m_description, m_properties.at("FlashEnableOTP") == "1");
+        MemoryMapOf(m_description, m_properties.at(tolvaric::kFlashEnableOTP) == "1");
     m_sMemoryMap = remote::MemoryMapXml(map);
     m_pPackets = std::make_unique<remote::FlashPackets>(FlashRegions(map));
     return true;
@@ -208,8 +209,7 @@ std::string GdbFlashServer::LoadOnTarget(Target& target, const std::vector<image
         plugin.Host(), [&](const PropertyMap& given) { target.SetProperties(given); }, plugin.Driver(),
         m_properties, m_description, pieces, plan, request);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return ProgramSummary(outcome, plugin.Host().Statistics().RunsOf(tolvaric::kEraseAlgorithm), seconds,
-                          false);
+    return ProgramSummary(outcome, plugin.Host().Statistics().RunsOf(AlgorithmKind::kErase), seconds, false);
 }
 
 void GdbFlashServer::ShowTargetOutput(Target& target) {

@@ -1,11 +1,12 @@
 #include "flashkit/HostProperties.h"
 
 #include "flashkit/FlashOptions.h"
+#include "tolvaric/PropertyNames.h"
 
 namespace flashkit {
 
 std::string SectorPropertyName(const SectorId& sector) {
-    return "FlashBank" + std::to_string(sector.uiBank) + "Sector" + std::to_string(sector.uiSector);
+    return tolvaric::SectorPropertyName(std::to_string(sector.uiBank), std::to_string(sector.uiSector));
 }
 
 PropertyMap DefaultHostProperties(const DeviceDescription& device) {
@@ -20,8 +21,9 @@ PropertyMap DefaultHostProperties(const DeviceDescription& device) {
 }
 
 bool ErasesTouchedSectors(const PropertyMap& properties) {
-    return properties.at("FlashProgramVerifyOnly") != "1" && properties.at("FlashRangeToggle") != "1" &&
-           properties.at("FlashEraseSelection") == kNecessarySectorsOnly;
+    return properties.at(tolvaric::kFlashProgramVerifyOnly) != "1" &&
+           properties.at(tolvaric::kFlashRangeToggle) != "1" &&
+           properties.at(tolvaric::kFlashEraseSelection) == kNecessarySectorsOnly;
 }
 
 }  // namespace flashkit

@@ -5,6 +5,7 @@
 
 #include "flashkit/RangeList.h"
 #include "image/BlockView.h"
+#include "tolvaric/PropertyNames.h"
 
 namespace flashkit {
 namespace {
@@ -32,11 +33,12 @@ std::set<uint64_t> FateBoundaries(const std::vector<AddressRange>& ranges, const
 LoadPlan::LoadPlan(const std::vector<image::ImageBlock>& blocks, const PropertyMap& properties,
                    const DeviceDescription& device)
     : m_device(device) {
-    m_bRangeMode = properties.at("FlashRangeToggle") == "1";
+    m_bRangeMode = properties.at(tolvaric::kFlashRangeToggle) == "1";
     if (m_bRangeMode) {
-        m_vRanges = ReadRangeList(properties.at("FlashRangeAddr"), "FlashRangeAddr");
+        m_vRanges = ReadRangeList(properties.at(tolvaric::kFlashRangeAddr), tolvaric::kFlashRangeAddr);
     }
-    m_bSkipOtp = properties.at("FlashProgramVerifyOnly") != "1" && properties.at("FlashEnableOTP") != "1";
+    m_bSkipOtp = properties.at(tolvaric::kFlashProgramVerifyOnly) != "1" &&
+                 properties.at(tolvaric::kFlashEnableOTP) != "1";
     const std::set<uint64_t> boundaries = FateBoundaries(m_vRanges, device);
     std::vector<image::BlockView> written;  // joined into the runs at the end, so that each run is sized once
     for (const image::ImageBlock& block : blocks) {

@@ -7,14 +7,14 @@ namespace flashkit {
 using toolkit::InterruptionRequested;
 using toolkit::kInterruptedText;
 
-uint64_t HostStatistics::RunsOf(const std::string& file) const {
-    const auto it = algorithmRuns.find(file);
+uint64_t HostStatistics::RunsOf(AlgorithmKind kind) const {
+    const auto it = algorithmRuns.find(kind);
     return it != algorithmRuns.end() ? it->second : 0;
 }
 
 const char* ObservingHost::LoadProgram(const char* file, const char* library, const char* directory) {
     const char* error = ForwardingHost::LoadProgram(file, library, directory);
-    m_sLoadedProgram = error == nullptr ? file : "";
+    m_loadedKind = error == nullptr ? AlgorithmKindOf(file) : std::nullopt;
     return error;
 }
 
@@ -24,8 +24,8 @@ const char* ObservingHost::Run() {
         return kInterruptedText;
     }
     const char* error = ForwardingHost::Run();
-    if (error == nullptr && !m_sLoadedProgram.empty()) {
-        ++m_statistics.algorithmRuns[m_sLoadedProgram];
+    if (error == nullptr && m_loadedKind) {
+        ++m_statistics.algorithmRuns[*m_loadedKind];
     }
     return error;
 }

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "flashkit/AlgorithmKind.h"
 #include "flashkit/CloseBlocks.h"
 #include "flashkit/CorrectionUnits.h"
 #include "flashkit/DryRun.h"
 #include "flashkit/KeptBytes.h"
 #include "flashkit/TargetReading.h"
-#include "tolvaric/AlgorithmFiles.h"
 
 namespace flashkit {
 namespace {
@@ -42,8 +42,7 @@ LoadOutcome RunLoad(ObservingHost& host, const PropertySetter& setProperties, Fl
                     const LoadRequest& request) {
     const HostStatistics& statistics = host.Statistics();
     const auto verifyRuns = [&] {
-        return statistics.RunsOf(tolvaric::kVerifyAlgorithm) +
-               statistics.RunsOf(tolvaric::kFastVerifyAlgorithm);
+        return statistics.RunsOf(AlgorithmKind::kVerify) + statistics.RunsOf(AlgorithmKind::kFastVerify);
     };
     LoadOutcome outcome;
     const std::vector<image::ImageBlock> kept = !request.bKeepUnwritten ? std::vector<image::ImageBlock>()

@@ -4,6 +4,7 @@
 
 #include "config/AddressArea.h"
 #include "image/BlockView.h"
+#include "tolvaric/PropertyNames.h"
 #include "tolvaric/PropertyValues.h"
 
 namespace flashkit {
@@ -148,12 +149,12 @@ std::vector<image::BlockView> RunsOutside(const LoadPlan& plan, const std::vecto
 SkipOutcome SkipUnchanged(const PropertySetter& setProperties, FlashDriver& driver,
                           const PropertyMap& properties, const LoadPlan& plan,
                           const DeviceDescription& device, uint32_t blockSize) {
-    if (properties.at("FlashAutoECCSetting") == "1") {
+    if (properties.at(tolvaric::kFlashAutoECCSetting) == "1") {
         return {image::CutPieces(image::ViewsOf(plan.WrittenRuns()), blockSize), {}};
     }
     PropertyMap comparing = properties;
-    comparing["FlashProgramVerifyOnly"] = "1";
-    comparing["FlashVerifySetting"] = tolvaric::kFastVerification;
+    comparing[tolvaric::kFlashProgramVerifyOnly] = "1";
+    comparing[tolvaric::kFlashVerifySetting] = tolvaric::kFastVerification;
     const PropertiesDuring during(setProperties, comparing, properties);
     const std::vector<LoadUnit> touched = TouchedUnits(plan, device);
     std::vector<std::vector<image::ImageBlock>> contents;

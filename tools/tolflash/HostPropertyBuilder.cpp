@@ -8,6 +8,7 @@
 #include "flashkit/FlashOptions.h"
 #include "flashkit/NumberText.h"
 #include "flashkit/RangeList.h"
+#include "tolvaric/PropertyNames.h"
 #include "toolkit/ToolError.h"
 
 namespace tolflash {
@@ -147,9 +148,8 @@ std::string UnknownPropertyText(const std::string& source, const std::string& na
             return text + "; did you mean " + option.pName + "?";
         }
     }
-    return text +
-           "; the plug-in reads the Flash... options listed in the README and FlashBank<b>Sector<s> "
-           "for the device's sectors";
+    return text + "; the plug-in reads the Flash... options listed in the README and " +
+           tolvaric::SectorPropertyName("<b>", "<s>") + " for the device's sectors";
 }
 
 // Builds the properties layer by layer; each layer overrides what the layers before it set.
@@ -187,7 +187,7 @@ void PropertyBuilder::ApplyDefaults(const SettingValues& merged) {
     }
     SelectSectors(all);
     if (SelectionCommand()) {
-        m_properties["FlashEraseSelection"] = kSelectedSectors;
+        m_properties[tolvaric::kFlashEraseSelection] = kSelectedSectors;
     }
 }
 
@@ -218,14 +218,14 @@ void PropertyBuilder::ApplySectorList(const std::string& label, const std::strin
         return;
     }
     SelectSectors(selected);
-    m_properties["FlashEraseSelection"] = kSelectedSectors;
-    m_properties["FlashRangeToggle"] = "0";
-    m_properties["FlashRangeAddr"] = "";
+    m_properties[tolvaric::kFlashEraseSelection] = kSelectedSectors;
+    m_properties[tolvaric::kFlashRangeToggle] = "0";
+    m_properties[tolvaric::kFlashRangeAddr] = "";
 }
 
 void PropertyBuilder::ApplyRanges(const std::vector<AddressRange>& ranges) {
-    m_properties["FlashRangeToggle"] = "1";
-    m_properties["FlashRangeAddr"] = RangeListText(ranges);
+    m_properties[tolvaric::kFlashRangeToggle] = "1";
+    m_properties[tolvaric::kFlashRangeAddr] = RangeListText(ranges);
 }
 
 void PropertyBuilder::ApplyLayer(const SettingValues& layer, const std::string& propertySource) {
@@ -269,36 +269,37 @@ void ApplyHex(const SettingValues& settings, const std::string& name, const std:
 
 void PropertyBuilder::ApplyNamedSettings(const SettingValues& settings) {
     PropertyMap& properties = m_properties;
-    ApplyFlag(settings, "reset-on-connect", "FlashResetOnConnect", properties);
-    ApplyFlag(settings, "auto-ecc", "FlashAutoECCSetting", properties);
-    ApplyFlag(settings, "verify-only", "FlashProgramVerifyOnly", properties);
-    ApplyFlag(settings, "otp", "FlashEnableOTP", properties);
-    ApplyFlag(settings, "blank-check", "FlashBlankCheckToggle", properties);
-    ApplyFlag(settings, "verbose", "FlashVerboseMode", properties);
-    ApplyFlag(settings, "diagnostics", "FlashDiagnostics", properties);
+    ApplyFlag(settings, "reset-on-connect", tolvaric::kFlashResetOnConnect, properties);
+    ApplyFlag(settings, "auto-ecc", tolvaric::kFlashAutoECCSetting, properties);
+    ApplyFlag(settings, "verify-only", tolvaric::kFlashProgramVerifyOnly, properties);
+    ApplyFlag(settings, "otp", tolvaric::kFlashEnableOTP, properties);
+    ApplyFlag(settings, "blank-check", tolvaric::kFlashBlankCheckToggle, properties);
+    ApplyFlag(settings, "verbose", tolvaric::kFlashVerboseMode, properties);
+    ApplyFlag(settings, "diagnostics", tolvaric::kFlashDiagnostics, properties);
     if (settings.Has("erase-selection")) {
-        properties["FlashEraseSelection"] =
+        properties[tolvaric::kFlashEraseSelection] =
             Choose(settings.Label("erase-selection"), settings.ValueOr("erase-selection", ""),
                    {{"necessary", kNecessarySectorsOnly}, {"selected", kSelectedSectors}});
     }
     if (settings.Has("verify-setting")) {
-        properties["FlashVerifySetting"] = Choose(
+        properties[tolvaric::kFlashVerifySetting] = Choose(
             settings.Label("verify-setting"), settings.ValueOr("verify-setting", ""),
             {{"fast", kFastVerification}, {"full", tolvaric::kByteVerification}, {"none", kNoVerification}});
     }
     if (settings.Has("crystal")) {
         const std::string crystal = settings.ValueOr("crystal", "");
-        CheckOptionValue(settings.Label("crystal"), "FlashCrystalFreq", OptionForm::kFrequency, crystal);
-        properties["FlashCrystalFreq"] = crystal;
+        CheckOptionValue(settings.Label("crystal"), tolvaric::kFlashCrystalFreq, OptionForm::kFrequency,
+                         crystal);
+        properties[tolvaric::kFlashCrystalFreq] = crystal;
     }
-    ApplyNumber(settings, "timeout", "FlashTimeoutValue", properties, INT32_MAX / 30);
-    ApplyHex(settings, "profile-pll1", "FlashProfilePLL1", properties);
-    ApplyHex(settings, "profile-pll2", "FlashProfilePLL2", properties);
-    ApplyNumber(settings, "profile-hclk", "FlashProfileHCLK", properties, UINT16_MAX);
-    ApplyNumber(settings, "profile-rwait", "FlashProfileRWAIT", properties, UINT8_MAX);
-    ApplyNumber(settings, "profile-ewait", "FlashProfileEWAIT", properties, UINT8_MAX);
+    ApplyNumber(settings, "timeout", tolvaric::kFlashTimeoutValue, properties, INT32_MAX / 30);
+    ApplyHex(settings, "profile-pll1", tolvaric::kFlashProfilePLL1, properties);
+    ApplyHex(settings, "profile-pll2", tolvaric::kFlashProfilePLL2, properties);
+    ApplyNumber(settings, "profile-hclk", tolvaric::kFlashProfileHCLK, properties, UINT16_MAX);
+    ApplyNumber(settings, "profile-rwait", tolvaric::kFlashProfileRWAIT, properties, UINT8_MAX);
+    ApplyNumber(settings, "profile-ewait", tolvaric::kFlashProfileEWAIT, properties, UINT8_MAX);
     if (settings.Has("profile-report")) {
-        properties["FlashProfileOutput"] = settings.ValueOr("profile-report", "");
+        properties[tolvaric::kFlashProfileOutput] = settings.ValueOr("profile-report", "");
     }
 }
 
@@ -323,10 +324,10 @@ void PropertyBuilder::ApplyProperties(const SettingValues& layer, const std::str
 }
 
 PropertyMap PropertyBuilder::Finish() {
-    if (m_properties["FlashRangeToggle"] == "1" &&
-        ReadRangeList(m_properties["FlashRangeAddr"], "FlashRangeAddr").empty()) {
-        throw UsageError(
-            "range mode (FlashRangeToggle = 1) needs at least one LOW-HIGH address range in FlashRangeAddr");
+    if (m_properties[tolvaric::kFlashRangeToggle] == "1" &&
+        ReadRangeList(m_properties[tolvaric::kFlashRangeAddr], tolvaric::kFlashRangeAddr).empty()) {
+        throw UsageError(std::string("range mode (") + tolvaric::kFlashRangeToggle +
+                         " = 1) needs at least one LOW-HIGH address range in " + tolvaric::kFlashRangeAddr);
     }
     return m_properties;
 }
@@ -342,7 +343,7 @@ PropertyMap BuildHostProperties(const std::string& command, const SettingLayers&
         (layers.sFileName.empty() ? std::string("options file") : layers.sFileName) + ": [properties]");
     builder.ApplyLayer(layers.commandLine, "");
     if (command == "verify") {
-        builder.Set("FlashProgramVerifyOnly", "1");
+        builder.Set(tolvaric::kFlashProgramVerifyOnly, "1");
     }
     builder.ApplyProperties(layers.commandLine, "--set");
     return builder.Finish();

@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "tolvaric/PropertyNames.h"
+
 namespace tolflash {
 namespace {
 
@@ -12,6 +14,13 @@ constexpr unsigned kBoardCommands = kTargetCommands | kGdbProxyCommand;
 constexpr unsigned kLoadCommands = kProgramCommand | kVerifyCommand;
 constexpr unsigned kProfilingCommands = kProfileCommand | kCompareCommand;
 constexpr unsigned kFlashCommands = kLoadCommands | kEraseCommand | kBlankCheckCommand | kProfilingCommands;
+
+const char* GdbTimeoutHelp() {
+    static const std::string help =
+        std::string("how long to wait for the GDB server's answer (default 5); a run may take ") +
+        tolvaric::kFlashTimeoutValue;
+    return help.c_str();
+}
 
 }  // namespace
 
@@ -67,9 +76,7 @@ const std::vector<SettingSpec>& SettingSpecs() {
         {"gdb-breakpoints", SettingKind::kValue, "sw|hw",
          "software or hardware breakpoints (default: hw where the server offers them, else sw)",
          kBoardCommands},
-        {"gdb-timeout", SettingKind::kValue, "SECONDS",
-         "how long to wait for the GDB server's answer (default 5); a run may take FlashTimeoutValue",
-         kBoardCommands},
+        {"gdb-timeout", SettingKind::kValue, "SECONDS", GdbTimeoutHelp(), kBoardCommands},
         {"packet-timeout", SettingKind::kValue, "SECONDS",
          "drop a GDB that began a packet and sent nothing more for this long (default 10); one idle between "
          "packets stays",

@@ -1,14 +1,16 @@
 // An IFlashHost that forwards every call to the real host and lets the tool see what the plug-in does: its
-// messages, reported errors and progress go to an observer; calls, bytes and algorithm runs are counted. Once
-// the user has interrupted the run, it refuses the plug-in's next Run and Yield, so that the operation ends
-// between two host calls (see Interruption.h); every other call, the clean-up of the operation included, goes
-// through.
+// messages, reported errors and progress go to an observer; calls, bytes and algorithm runs (by kind) are
+// counted. Once the user has interrupted the run, it refuses the plug-in's next Run and Yield, so that the
+// operation ends between two host calls (see Interruption.h); every other call, the clean-up of the operation
+// included, goes through.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "flashkit/AlgorithmKind.h"
 #include "hostkit/ForwardingHost.h"
 
 namespace flashkit {
@@ -29,9 +31,9 @@ struct HostStatistics {
     uint64_t ullCalls = 0;
     uint64_t ullBytesWritten = 0;
     uint64_t ullBytesRead = 0;
-    std::map<std::string, uint64_t> algorithmRuns;  // successful runs by algorithm file
+    std::map<AlgorithmKind, uint64_t> algorithmRuns;  // successful runs by kind
 
-    uint64_t RunsOf(const std::string& file) const;
+    uint64_t RunsOf(AlgorithmKind kind) const;
 };
 
 class ObservingHost : public hostkit::ForwardingHost {
@@ -39,8 +41,9 @@ class ObservingHost : public hostkit::ForwardingHost {
     ObservingHost(IFlashHost& inner, HostObserver& observer) : ForwardingHost(inner), m_observer(observer) {}
 
     const HostStatistics& Statistics() const { return m_statistics; }
-    // The algorithm program loaded last ("erasew.alg"); empty when none or when its load failed.
-    const std::string& LoadedProgram() const { return m_sLoadedProgram; }
+    // The kind of the algorithm program loaded last; none when there was none, when its load failed or when
+    // the plug-in named a file of no known kind.
+    std::optional<AlgorithmKind> LoadedKind() const { return m_loadedKind; }
 
     const char* LoadProgram(const char* file, const char* library, const char* directory) override;
     const char* Run() override;
@@ -60,7 +63,7 @@ class ObservingHost : public hostkit::ForwardingHost {
 
     HostObserver& m_observer;
     HostStatistics m_statistics;
-    std::string m_sLoadedProgram;
+    std::optional<AlgorithmKind> m_loadedKind;
 };
 
 }  // namespace flashkit

@@ -19,7 +19,7 @@ namespace tolflash {
 using flashkit::DeviceDescription;
 using flashkit::Target;
 
-// A dry run's report as the dry-run report gives it: its summary and its JSON fields (dryRun, banks).
+// A dry run as the command shows it: the summary and the JSON fields (dryRun, banks) of its DryRunResult.
 struct DryRunReport {
     std::string sSummary;
     toml::table fields;

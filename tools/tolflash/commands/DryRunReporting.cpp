@@ -1,15 +1,17 @@
 #include "DryRunReporting.h"
 
-#include "DryRunReport.h"
+#include "DryRunResult.h"
 
 namespace tolflash {
 
 using flashkit::BankWork;
 
 DryRunReport ReportedDryRun(const std::vector<BankWork>& banks, Console& console) {
-    DryRunReport report;
-    report.sSummary = ReportDryRun(banks, console, report.fields);
-    return report;
+    const DryRunResult result = DryRunOf(banks);
+    for (const std::string& line : BankLines(result)) {
+        console.Line(line);
+    }
+    return DryRunReport{SummaryText(result), JsonFields(result)};
 }
 
 }  // namespace tolflash

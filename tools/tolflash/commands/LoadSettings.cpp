@@ -5,6 +5,7 @@
 #include "ResetSetting.h"
 #include "flashkit/LoadShape.h"
 #include "flashkit/NumberText.h"
+#include "tolvaric/PropertyNames.h"
 #include "toolkit/ToolError.h"
 
 namespace tolflash {
@@ -79,11 +80,11 @@ LoadSettings ReadLoadSettings(const std::string& command, const SettingValues& s
 
 LoadMode ReadLoadMode(const PropertyMap& properties) {
     LoadMode mode;
-    mode.bVerifyOnly = properties.at("FlashProgramVerifyOnly") == "1";
-    mode.bVerifies = properties.at("FlashVerifySetting") != kNoVerification;
-    mode.bRangeMode = properties.at("FlashRangeToggle") == "1";
-    mode.sRanges = properties.at("FlashRangeAddr");
-    mode.bNecessarySectorsOnly = properties.at("FlashEraseSelection") == kNecessarySectorsOnly;
+    mode.bVerifyOnly = properties.at(tolvaric::kFlashProgramVerifyOnly) == "1";
+    mode.bVerifies = properties.at(tolvaric::kFlashVerifySetting) != kNoVerification;
+    mode.bRangeMode = properties.at(tolvaric::kFlashRangeToggle) == "1";
+    mode.sRanges = properties.at(tolvaric::kFlashRangeAddr);
+    mode.bNecessarySectorsOnly = properties.at(tolvaric::kFlashEraseSelection) == kNecessarySectorsOnly;
     mode.bErasesTouchedSectors = ErasesTouchedSectors(properties);
     return mode;
 }

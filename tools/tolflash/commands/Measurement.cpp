@@ -1,9 +1,10 @@
 #include "Measurement.h"
 
-#include "tolvaric/AlgorithmFiles.h"
+#include "flashkit/AlgorithmKind.h"
 
 namespace tolflash {
 
+using flashkit::AlgorithmKind;
 using flashkit::HostStatistics;
 using flashkit::ObservingHost;
 
@@ -15,9 +16,9 @@ RunFigures Measurement::Figures() const {
     figures.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
     figures.ullHostCalls = m_host.Statistics().ullCalls - m_ullCallsBefore;
     const HostStatistics& statistics = m_host.Statistics();
-    figures.ullErasedSectors = statistics.RunsOf(tolvaric::kEraseAlgorithm);
-    figures.ullCheckedRanges = statistics.RunsOf(tolvaric::kBlankCheckAlgorithm);
-    figures.ullProfileRuns = statistics.RunsOf(tolvaric::kProfileAlgorithm);
+    figures.ullErasedSectors = statistics.RunsOf(AlgorithmKind::kErase);
+    figures.ullCheckedRanges = statistics.RunsOf(AlgorithmKind::kBlankCheck);
+    figures.ullProfileRuns = statistics.RunsOf(AlgorithmKind::kProfile);
     return figures;
 }
 

@@ -9,6 +9,7 @@
 #include "SectorSelection.h"
 #include "SvgPicture.h"
 #include "TargetWork.h"
+#include "tolvaric/PropertyNames.h"
 #include "toolkit/ToolError.h"
 
 namespace tolflash {
@@ -44,7 +45,7 @@ void Profile(const Invocation& invocation, const SettingLayers& layers, Console&
     Session session(values, console);
     const Preparation preparation = Describe(session, invocation.sCommand, layers);
     CheckSectorsSelected(invocation.sCommand, preparation);
-    result.sReport = preparation.properties.at("FlashProfileOutput");
+    result.sReport = preparation.properties.at(tolvaric::kFlashProfileOutput);
     if (settings.plot && result.sReport.empty()) {
         throw UsageError("--plot draws the profiling report: give --profile-report FILE as well");
     }

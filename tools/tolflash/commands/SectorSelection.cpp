@@ -1,6 +1,7 @@
 #include "SectorSelection.h"
 
 #include "flashkit/RangeList.h"
+#include "tolvaric/PropertyNames.h"
 #include "toolkit/ToolError.h"
 
 namespace tolflash {
@@ -33,9 +34,9 @@ bool RangesSelectASector(const std::vector<AddressRange>& ranges, const DeviceDe
 
 void CheckSectorsSelected(const std::string& command, const Preparation& preparation) {
     const PropertyMap& properties = preparation.properties;
-    if (command == "erase" && properties.at("FlashRangeToggle") == "1") {
-        const std::string& text = properties.at("FlashRangeAddr");
-        if (RangesSelectASector(ReadRangeList(text, "FlashRangeAddr"), preparation.description)) {
+    if (command == "erase" && properties.at(tolvaric::kFlashRangeToggle) == "1") {
+        const std::string& text = properties.at(tolvaric::kFlashRangeAddr);
+        if (RangesSelectASector(ReadRangeList(text, tolvaric::kFlashRangeAddr), preparation.description)) {
             return;
         }
         throw UsageError(
