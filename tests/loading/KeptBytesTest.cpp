@@ -12,7 +12,6 @@
 namespace loading {
 
 using flashkit::DeviceDescription;
-using flashkit::LoadPlan;
 namespace {
 
 using flashkit::LoadPlan;

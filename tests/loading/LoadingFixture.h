@@ -23,9 +23,6 @@ namespace loading {
 
 using flashkit::DeviceDescription;
 using flashkit::PropertyMap;
-
-using flashkit::DeviceDescription;
-using flashkit::PropertyMap;
 using image::ImageBlock;
 
 constexpr uint32_t kSectorBytes = 0x1000;

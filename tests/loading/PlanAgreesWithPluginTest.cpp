@@ -14,7 +14,6 @@
 namespace loading {
 
 using flashkit::DeviceDescription;
-using flashkit::LoadPlan;
 using flashkit::PropertyMap;
 namespace {
 
