@@ -23,26 +23,6 @@
 namespace toolkit {
 namespace {
 
-// The running executable's own file.
-boost::filesystem::path ExecutablePath() {
-#if defined(_WIN32)
-    std::vector<char> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) {
-            throw std::runtime_error("cannot find tolflash's own path (error " +
-                                     std::to_string(GetLastError()) + ")");
-        }
-        if (length < buffer.size()) {
-            return boost::filesystem::path(std::string(buffer.data(), length));
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-#else
-    return boost::filesystem::read_symlink("/proc/self/exe");
-#endif
-}
-
 // `base` followed by each piece of `relative` ('/'-separated), ending in a separator.
 std::string Below(const std::string& base, const std::string& relative) {
     std::string text = base;
@@ -57,7 +37,7 @@ std::string Below(const std::string& base, const std::string& relative) {
 }
 
 ToolLocations FindLocations() {
-    const boost::filesystem::path directory = ExecutablePath().parent_path();
+    const boost::filesystem::path directory = boost::filesystem::path(OwnExecutable()).parent_path();
     boost::system::error_code error;
     if (boost::filesystem::equivalent(directory, TOOLKIT_BUILT_TOOLS_DIRECTORY, error)) {
         return {TOOLKIT_BUILT_PLUGIN, sim::BuiltTreeDirectory(), sim::ShippedChipsDirectory()};
@@ -68,6 +48,25 @@ ToolLocations FindLocations() {
 }
 
 }  // namespace
+
+std::string OwnExecutable() {
+#if defined(_WIN32)
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            throw std::runtime_error("cannot find tolflash's own path (error " +
+                                     std::to_string(GetLastError()) + ")");
+        }
+        if (length < buffer.size()) {
+            return std::string(buffer.data(), length);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+#else
+    return boost::filesystem::read_symlink("/proc/self/exe").string();
+#endif
+}
 
 const ToolLocations& DefaultLocations() {
     static const ToolLocations locations = FindLocations();

@@ -25,6 +25,7 @@
 #include "toolkit/BoardProcess.h"
 #include "toolkit/Interruption.h"
 #include "toolkit/ToolError.h"
+#include "toolkit/ToolLocations.h"
 
 namespace tolflash {
 
@@ -311,7 +312,7 @@ class Production {
     // board that was not a dry run logged.
     std::vector<BoardEnd> RunAll(const std::vector<std::optional<uint64_t>>& serials, bool dryRun,
                                  bool together) {
-        const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+        const std::string program = toolkit::OwnExecutable();
         const bool relay = !m_bJson;
         std::vector<std::string> names;
         for (const TargetBoard& board : m_boards) {

@@ -7,6 +7,7 @@
 #include "toolkit/BoardProcess.h"
 #include "toolkit/Interruption.h"
 #include "toolkit/ToolError.h"
+#include "toolkit/ToolLocations.h"
 
 namespace tolsim {
 namespace {
@@ -76,7 +77,7 @@ int RunServerGroup(const ServerOptions& options, std::ostream& out, std::ostream
         err << "tolsim: error: --count: the ports would pass 65535\n";
         return static_cast<int>(toolkit::ExitCode::kUsageError);
     }
-    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string program = toolkit::OwnExecutable();
     std::vector<std::unique_ptr<toolkit::BoardProcess>> boards;
     std::vector<toolkit::BoardProcess*> running;
     for (unsigned board = 1; board <= options.uiCount; ++board) {

@@ -16,4 +16,8 @@ struct ToolLocations {
 // Found on first use; throws when the executable's own path cannot be determined.
 const ToolLocations& DefaultLocations();
 
+// The running executable's own file (how a tool starts itself again, once per board); throws when it cannot
+// be determined.
+std::string OwnExecutable();
+
 }  // namespace toolkit
