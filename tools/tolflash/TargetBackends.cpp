@@ -48,8 +48,22 @@ ToolError Refusal(const TargetBackend& owner, const TargetBackend& chosen, const
     return UsageError(given + ": give --" + owner.pSelector + " " + FindSetting(owner.pSelector)->pValueName);
 }
 
-// The row whose selector the settings give, else the default.
-const TargetBackend& SelectedBackend(const SettingValues& settings) {
+}  // namespace
+
+const std::vector<TargetBackend>& TargetBackends() {
+    static const std::vector<TargetBackend> backends = {
+        {"the simulated chip", nullptr, nullptr, {"chip", "state", "fresh", "wait"}, "none", OpenChip},
+        {"a board behind a GDB server",
+         "gdb",
+         "a board",
+         {"gdb-server", "gdb-breakpoints", "gdb-timeout", "core"},
+         "halt",
+         OpenBoard},
+    };
+    return backends;
+}
+
+const TargetBackend& SelectedTargetBackend(const SettingValues& settings) {
     const std::vector<TargetBackend>& backends = TargetBackends();
     const auto selected = std::find_if(backends.begin(), backends.end(), [&](const TargetBackend& backend) {
         return backend.pSelector != nullptr && settings.Has(backend.pSelector);
@@ -61,22 +75,8 @@ const TargetBackend& SelectedBackend(const SettingValues& settings) {
                          [](const TargetBackend& backend) { return backend.pSelector == nullptr; });
 }
 
-}  // namespace
-
-const std::vector<TargetBackend>& TargetBackends() {
-    static const std::vector<TargetBackend> backends = {
-        {"the simulated chip", nullptr, nullptr, {"chip", "state", "fresh", "wait"}, OpenChip},
-        {"a board behind a GDB server",
-         "gdb",
-         "a board",
-         {"gdb-server", "gdb-breakpoints", "gdb-timeout", "core"},
-         OpenBoard},
-    };
-    return backends;
-}
-
 const TargetBackend& ChosenTargetBackend(const SettingValues& settings) {
-    const TargetBackend& chosen = SelectedBackend(settings);
+    const TargetBackend& chosen = SelectedTargetBackend(settings);
     for (const TargetBackend& backend : TargetBackends()) {
         for (const char* option : backend.vOptions) {
             if (&backend != &chosen && settings.Has(option)) {

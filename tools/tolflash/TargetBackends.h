@@ -27,10 +27,16 @@ struct TargetBackend {
     const char* pSelector;              // the option that selects it; nullptr for the default
     const char* pWorksOn;               // what its selector works on ("a board"); nullptr for the default
     std::vector<const char*> vOptions;  // the options it owns besides its selector
+    // What --reset is after a program load when not given: "none" where the core stays halted anyway (the
+    // simulated chip), "halt" where the firmware would run on (a board).
+    const char* pResetAfterLoad;
     Opener open;
 };
 
 const std::vector<TargetBackend>& TargetBackends();
+
+// The row whose selector the settings give, else the default; refuses nothing.
+const TargetBackend& SelectedTargetBackend(const SettingValues& settings);
 
 // The row that the settings choose. Throws a usage error for an option of another row: the first one given,
 // the rows and their options taken in order.

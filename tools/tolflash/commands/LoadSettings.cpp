@@ -1,8 +1,9 @@
 #include "LoadSettings.h"
-#include "flashkit/FlashOptions.h"
 
 #include "OperationSettings.h"
 #include "ResetSetting.h"
+#include "TargetBackends.h"
+#include "flashkit/FlashOptions.h"
 #include "flashkit/LoadShape.h"
 #include "flashkit/NumberText.h"
 #include "tolvaric/PropertyNames.h"
@@ -67,7 +68,7 @@ LoadSettings ReadLoadSettings(const std::string& command, const SettingValues& s
     read.joinGap = ReadJoinGap(settings);
     // Behind a GDB server the core runs on its own after a load unless it is stopped: halted by default.
     if (command == "program") {
-        read.reset = ReadResetMode(settings, settings.Has("gdb") ? "halt" : "none");
+        read.reset = ReadResetMode(settings, SelectedTargetBackend(settings).pResetAfterLoad);
     }
     read.bForce = settings.IsOn("force");
     read.bDryRun = settings.IsOn("dry-run");
