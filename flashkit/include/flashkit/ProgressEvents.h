@@ -27,10 +27,11 @@ class ProgressEvents : public HostObserver {
     virtual void BeginPluginCall() = 0;
     virtual void EndPluginCall(bool succeeded) = 0;
 
-    virtual void Line(const std::string& text) = 0;  // a result line (info, summary)
-    virtual void Warning(
-        const std::string& text) = 0;  // something the user should know that does not stop the run
-    virtual void Error(const std::string& text) = 0;  // the failure that ends the run
+    // A result line (info, summary); something the user should know that does not stop the run; the failure
+    // that ends the run.
+    virtual void Line(const std::string& text) = 0;
+    virtual void Warning(const std::string& text) = 0;
+    virtual void Error(const std::string& text) = 0;
 
   protected:
     ~ProgressEvents() = default;
