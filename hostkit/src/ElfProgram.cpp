@@ -46,6 +46,7 @@ ElfIdentity Identity(const GElf_Ehdr& header) {
     identity.b64Bit = header.e_ident[EI_CLASS] == ELFCLASS64;
     identity.bBigEndian = header.e_ident[EI_DATA] == ELFDATA2MSB;
     identity.uiMachine = header.e_machine;
+    identity.bObjectFile = header.e_type == ET_REL;
     return identity;
 }
 

@@ -27,10 +27,17 @@ std::string MachineName(unsigned machine) {
     return number;
 }
 
-void CheckArm32(const std::string& source, const hostkit::ElfIdentity& identity) {
+// A 32-bit ARM program: not a file for another machine, and not an object file (what a compiler or
+// `objcopy -I binary` makes), whose bytes lie in sections with no load address.
+void CheckArmProgram(const std::string& source, const hostkit::ElfIdentity& identity) {
     if (!identity.IsArm32()) {
         throw InputError(source + ": a " + (identity.b64Bit ? "64-bit" : "32-bit") + " ELF file for " +
                          MachineName(identity.uiMachine) + ", not a 32-bit ARM image");
+    }
+    if (identity.bObjectFile) {
+        throw InputError(source +
+                         ": an ELF object file (ET_REL), not a linked program: it has nothing to load at an "
+                         "address (link it, or give its bytes as a raw binary with --base)");
     }
 }
 
@@ -38,7 +45,7 @@ void CheckArm32(const std::string& source, const hostkit::ElfIdentity& identity)
 
 Image ReadElfImage(const std::string& source, ByteView bytes) {
     try {
-        CheckArm32(source, hostkit::ReadElfIdentity(bytes.data(), bytes.size()));
+        CheckArmProgram(source, hostkit::ReadElfIdentity(bytes.data(), bytes.size()));
         const hostkit::ElfProgram program = hostkit::ParseElfProgram(bytes.data(), bytes.size());
         Image image(source);
         image.DeclareBigEndian(program.bBigEndian);

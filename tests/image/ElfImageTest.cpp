@@ -39,7 +39,7 @@ TEST(ElfImageTest, ArmFilesGiveTheirSegmentAndTheByteOrderTheyDeclare) {
     EXPECT_EQ(image::LoadImage(RequestFor(kExamples + "blinky.hex")).DeclaredBigEndian(), std::nullopt);
 }
 
-TEST(ElfImageTest, AFileForAnotherMachineOrOfAnotherClassIsRefusedByWhatItHolds) {
+TEST(ElfImageTest, AFileForAnotherMachineOfAnotherClassOrAnObjectFileIsRefusedByWhatItHolds) {
     test_support::TempDirectory directory;
     struct Case {
         const char* file;
@@ -53,6 +53,10 @@ TEST(ElfImageTest, AFileForAnotherMachineOrOfAnotherClassIsRefusedByWhatItHolds)
         {"x86.elf", {false, false, 3}, "a 32-bit ELF file for x86 (machine 3), not a 32-bit ARM image"},
         {"arm64bit.elf", {true, true, 40}, "a 64-bit ELF file for ARM (machine 40), not a 32-bit ARM image"},
         {"odd.elf", {false, true, 4711}, "a 32-bit ELF file for machine 4711, not a 32-bit ARM image"},
+        {"object.elf",
+         {false, true, 40, 0x08000000, 1},
+         "an ELF object file (ET_REL), not a linked program: it has nothing to load at an address (link it, "
+         "or give its bytes as a raw binary with --base)"},
     };
     for (const Case& c : cases) {
         directory.WriteFile(c.file, ElfFile(c.layout, 0x1000, "\x01\x02\x03\x04"));

@@ -47,7 +47,7 @@ std::vector<uint8_t> ElfWithSegment(const ElfLayout& layout, const ElfSegmentHea
     out.Put(layout.bBigEndian ? 2 : 1, 1);  // EI_DATA
     out.Put(1, 1);                          // EI_VERSION
     out.PadTo(16);
-    out.Put(2, 2);  // ET_EXEC
+    out.Put(layout.usType, 2);
     out.Put(layout.usMachine, 2);
     out.Put(1, 4);  // e_version
     out.Put(layout.ullEntry, word);

@@ -13,6 +13,7 @@ struct ElfLayout {
     bool bBigEndian = false;
     uint16_t usMachine = 40;  // ARM
     uint64_t ullEntry = 0x08000000;
+    uint16_t usType = 2;  // ET_EXEC
 };
 
 struct ElfSegmentHeader {

@@ -21,8 +21,9 @@ struct ElfSegment {
 // What an ELF file says it holds, read before anything else of it.
 struct ElfIdentity {
     bool b64Bit = false;
-    bool bBigEndian = false;  // data byte order (ELFDATA2MSB: big-endian, BE8 included)
-    unsigned uiMachine = 0;   // e_machine
+    bool bBigEndian = false;   // data byte order (ELFDATA2MSB: big-endian, BE8 included)
+    unsigned uiMachine = 0;    // e_machine
+    bool bObjectFile = false;  // ET_REL: sections for a linker, no program to load
     bool IsArm32() const;
 };
 
