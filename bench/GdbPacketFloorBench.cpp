@@ -18,6 +18,7 @@
 #include "BackgroundProcess.h"
 #include "CountingRelay.h"
 #include "FastVerifyLoad.h"
+#include "IntelHexText.h"
 #include "TempDirectory.h"
 
 namespace {
@@ -30,23 +31,18 @@ constexpr uint32_t kSparseStride = 4096;
 // their separators, and the frame.
 constexpr uint64_t kXOverhead = 24;
 
-struct ImageRun {
-    uint32_t uiAddress;
-    std::vector<uint8_t> vBytes;
-};
-
-std::vector<ImageRun> WholeImage() {
+std::vector<bench::HexBlock> WholeImage() {
     return {{bench::kImageAddress, bench::Image()}};
 }
 
 // Three bytes into the middle of the 2 MB image's first sector.
-std::vector<ImageRun> Patch() {
+std::vector<bench::HexBlock> Patch() {
     return {{bench::kImageAddress + 0x8001, {0x12, 0x34, 0x56}}};
 }
 
-std::vector<ImageRun> SparseImage() {
+std::vector<bench::HexBlock> SparseImage() {
     const std::vector<uint8_t> bytes = bench::Image();
-    std::vector<ImageRun> runs;
+    std::vector<bench::HexBlock> runs;
     for (uint32_t block = 0; block < kSparseBlocks; ++block) {
         const auto first = bytes.begin() + block * kSparseBlockSize;
         runs.push_back({bench::kImageAddress + block * kSparseStride,
@@ -55,44 +51,17 @@ std::vector<ImageRun> SparseImage() {
     return runs;
 }
 
-// The runs as an Intel HEX file (32 data bytes a record), which both tolflash and GDB's load read.
-void WriteHex(const std::vector<ImageRun>& runs, const std::string& path) {
-    std::ofstream out(path);
-    const auto record = [&](uint8_t type, uint16_t offset, const uint8_t* data, size_t size) {
-        uint8_t sum = static_cast<uint8_t>(size + (offset >> 8) + (offset & 0xFF) + type);
-        char text[16];
-        snprintf(text, sizeof text, ":%02X%04X%02X", static_cast<unsigned>(size), offset, type);
-        out << text;
-        for (size_t i = 0; i < size; ++i) {
-            snprintf(text, sizeof text, "%02X", data[i]);
-            out << text;
-            sum = static_cast<uint8_t>(sum + data[i]);
-        }
-        snprintf(text, sizeof text, "%02X\n", static_cast<uint8_t>(-sum));
-        out << text;
-    };
-    uint32_t upper = ~0u;
-    for (const ImageRun& run : runs) {
-        for (size_t at = 0; at < run.vBytes.size(); at += 32) {
-            const uint32_t address = run.uiAddress + static_cast<uint32_t>(at);
-            if (address >> 16 != upper) {
-                upper = address >> 16;
-                const uint8_t high[2] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)};
-                record(4, 0, high, 2);
-            }
-            record(0, static_cast<uint16_t>(address), run.vBytes.data() + at,
-                   std::min<size_t>(32, run.vBytes.size() - at));
-        }
-    }
-    record(1, 0, nullptr, 0);
+// The runs as an Intel HEX file, which both tolflash and GDB's load read.
+void WriteHex(const std::vector<bench::HexBlock>& runs, const std::string& path) {
+    std::ofstream(path) << bench::IntelHexText(runs);
 }
 
 // The fewest packets that carry the image: each run of adjacent bytes, escaped, in X packets of the size
 // offered, and one round trip per algorithm run.
-uint64_t Floor(const std::vector<ImageRun>& runs, const bench::PacketTally& tally) {
+uint64_t Floor(const std::vector<bench::HexBlock>& runs, const bench::PacketTally& tally) {
     const uint64_t payload = tally.ullPacketSize - kXOverhead;
     uint64_t packets = tally.ullRuns;
-    for (const ImageRun& run : runs) {
+    for (const bench::HexBlock& run : runs) {
         uint64_t escaped = 0;
         for (const uint8_t byte : run.vBytes) {
             escaped += (byte == '$' || byte == '#' || byte == '}' || byte == '*') ? 2 : 1;
@@ -140,12 +109,12 @@ test_support::ProcessEnd Load(Way way, const std::string& relay, const std::stri
         .Finish();
 }
 
-void BM_GdbPacketFloor(benchmark::State& state, Way way, std::vector<ImageRun> (*image)()) {
+void BM_GdbPacketFloor(benchmark::State& state, Way way, std::vector<bench::HexBlock> (*image)()) {
     if (way == Way::kProxyLoad && access(kGdb, X_OK) != 0) {
         state.SkipWithError("gdb-multiarch is not installed");
         return;
     }
-    const std::vector<ImageRun> runs = image();
+    const std::vector<bench::HexBlock> runs = image();
     bench::PacketTally tally;
     for (auto _ : state) {
         state.PauseTiming();
