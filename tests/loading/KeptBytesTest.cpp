@@ -12,6 +12,7 @@
 namespace loading {
 
 using flashkit::DeviceDescription;
+
 namespace {
 
 using flashkit::LoadPlan;

@@ -15,6 +15,7 @@ namespace loading {
 
 using flashkit::DeviceDescription;
 using flashkit::PropertyMap;
+
 namespace {
 
 using flashkit::LoadPlan;

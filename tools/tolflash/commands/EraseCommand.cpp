@@ -13,6 +13,7 @@
 namespace tolflash {
 
 using flashkit::BankWork;
+
 namespace {
 
 uint64_t ErasedSectorCount(const std::vector<BankWork>& banks) {

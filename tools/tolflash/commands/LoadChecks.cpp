@@ -5,7 +5,6 @@
 namespace tolflash {
 
 using flashkit::LoadPlan;
-
 using toolkit::InputError;
 using toolkit::UsageError;
 

@@ -5,10 +5,10 @@
 
 namespace tolflash {
 
-using flashkit::LoadOutcome;
-
 using flashkit::KilobytesPerSecond;
+using flashkit::LoadOutcome;
 using flashkit::ProgramSummary;
+
 namespace {
 
 // What the plan left out of the image, for the summary.

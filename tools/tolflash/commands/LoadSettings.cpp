@@ -11,15 +11,14 @@
 
 namespace tolflash {
 
-using flashkit::kNecessarySectorsOnly;
-using flashkit::kNoVerification;
-
-using flashkit::PropertyMap;
-
 using flashkit::ErasesTouchedSectors;
 using flashkit::kMostJoinGap;
+using flashkit::kNecessarySectorsOnly;
+using flashkit::kNoVerification;
 using flashkit::ParseNumber;
+using flashkit::PropertyMap;
 using toolkit::UsageError;
+
 namespace {
 
 std::optional<uint32_t> ReadBlockSize(const SettingValues& settings) {

@@ -15,11 +15,10 @@
 namespace tolflash {
 
 using toolkit::ExitCode;
-
-using toolkit::ToolError;
-
 using toolkit::InputError;
+using toolkit::ToolError;
 using toolkit::UsageError;
+
 namespace {
 
 // --plot FILE: the report the run wrote, as a picture.

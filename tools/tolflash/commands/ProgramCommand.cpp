@@ -21,16 +21,14 @@
 namespace tolflash {
 
 using flashkit::ErasesTouchedSectors;
-
-using toolkit::ToolError;
-
-using flashkit::LoadPlan;
-
 using flashkit::JoinGap;
 using flashkit::KeptBytesJournal;
+using flashkit::LoadPlan;
 using flashkit::LoadRequest;
 using flashkit::LoadShape;
 using flashkit::ReadingImage;
+using toolkit::ToolError;
+
 namespace {
 
 image::Image ReadImage(const image::ImageRequest& request, Console& console) {

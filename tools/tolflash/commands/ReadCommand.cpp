@@ -12,14 +12,14 @@
 
 namespace tolflash {
 
-using toolkit::ExitCode;
-using toolkit::ToolError;
-
 using flashkit::kReadPiece;
 using flashkit::ParseNumber;
+using toolkit::ExitCode;
 using toolkit::InputError;
 using toolkit::InterruptionRequested;
 using toolkit::kInterruptedText;
+using toolkit::ToolError;
+
 namespace {
 
 std::unique_ptr<hostkit::ReplacingFile> OpenOutput(const std::string& name) {

@@ -6,12 +6,12 @@
 
 namespace tolflash {
 
-using flashkit::SectorId;
-
 using flashkit::RangesHold;
 using flashkit::ReadRangeList;
+using flashkit::SectorId;
 using flashkit::SectorPropertyName;
 using toolkit::UsageError;
+
 namespace {
 
 bool Selected(const PropertyMap& properties, const SectorId& sector) {
