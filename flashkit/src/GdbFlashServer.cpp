@@ -16,7 +16,6 @@
 #include "flashkit/ObservingHost.h"
 #include "flashkit/ProgramLoad.h"
 #include "image/Image.h"
-#include "image/ImageError.h"
 #include "remote/DocumentRead.h"
 #include "remote/MemoryMapXml.h"
 #include "tolvaric/PropertyNames.h"
@@ -186,8 +185,6 @@ bool GdbFlashServer::Load(const std::vector<remote::FlashBlock>& blocks) {
     } catch (const hostkit::PortError& error) {
         m_events.Error(std::string(kLoadSource) + " failed: " + error.what());
     } catch (const ToolError& error) {
-        m_events.Error(std::string(kLoadSource) + " failed: " + error.what());
-    } catch (const image::ImageError& error) {
         m_events.Error(std::string(kLoadSource) + " failed: " + error.what());
     }
     return false;

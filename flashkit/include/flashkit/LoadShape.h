@@ -1,9 +1,9 @@
 // How a load's image is cut into the blocks handed to the plug-in, chosen by what one write costs the target.
 // Each block costs the plug-in about three algorithm runs (erase, program, verify); over a GDB server's link
 // each run costs four round trips (the algorithm's load, its start address, the run, its status word), while
-// on a simulated chip it costs next to nothing. So a load over a link hands blocks of up to a sector (the
-// load cuts its blocks at the sectors it treats one by one) and joins blocks of one erased sector across any
-// gap whose filling travels in no more packets than the runs a split would take.
+// on a simulated chip it costs next to nothing. So a load over a link hands blocks of up to 1 MiB (the
+// plug-in runs each through its RAM in chunks) and joins blocks of one erased sector across any gap whose
+// filling travels in no more packets than the runs a split would take.
 #pragma once
 
 #include <cstddef>
